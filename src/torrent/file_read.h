@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+enum class ReadError { none, cannotOpen, notAFile, tooLarge };
+
+struct FileBytes {
+    std::string bytes;
+    ReadError error = ReadError::none;
+    int systemError = 0;  // errno of a failed open or read
+};
+
+// Reads a whole file of at most `limit` bytes. A larger one is rejected after at most limit + 1
+// bytes were read, whatever size it reports, so /dev/zero or a huge sparse file costs no memory.
+// Pipes and FIFOs are read to their end; opening never waits for a FIFO's writer.
+// `acceptFirstByte`, when given, is asked about the first byte as soon as it arrives; a false
+// answer ends the read early (the bytes read so far are returned).
+FileBytes readFileBytes(const std::string& path, std::size_t limit, bool (*acceptFirstByte)(unsigned char) = nullptr);

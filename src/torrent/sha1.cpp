@@ -1,0 +1,170 @@
+#include "torrent/sha1.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::uint32_t, 5> initialState{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476,
+                                                    0xc3d2e1f0};
+
+inline std::uint32_t loadBigEndian(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) {
+        v = __builtin_bswap32(v);
+    }
+    return v;
+}
+
+inline void storeBigEndian(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    }
+}
+
+// Message word t, kept in a 16-word ring: the first 16 come from the block, the rest are expanded.
+template <int t>
+[[gnu::always_inline]] inline std::uint32_t messageWord(std::uint32_t (&w)[16], const std::uint8_t* block) {
+    if constexpr (t < 16) {
+        w[t] = loadBigEndian(block + 4 * t);
+    } else {
+        w[t & 15] = std::rotl(w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ w[t & 15], 1);
+    }
+    return w[t & 15];
+}
+
+// Round t. The five working words rotate roles each round, so round t reads them shifted by t.
+template <int t>
+[[gnu::always_inline]] inline void round(std::uint32_t (&v)[5], std::uint32_t (&w)[16], const std::uint8_t* block) {
+    const std::uint32_t a = v[(80 - t) % 5];
+    std::uint32_t& b = v[(81 - t) % 5];
+    const std::uint32_t c = v[(82 - t) % 5];
+    const std::uint32_t d = v[(83 - t) % 5];
+    std::uint32_t& e = v[(84 - t) % 5];
+    e += messageWord<t>(w, block);
+    if constexpr (t < 20) {
+        e += 0x5a827999 + (d ^ (b & (c ^ d)));
+    } else if constexpr (t < 40) {
+        e += 0x6ed9eba1 + (b ^ c ^ d);
+    } else if constexpr (t < 60) {
+        e += 0x8f1bbcdc + (b & c) + (d & (b ^ c));
+    } else {
+        e += 0xca62c1d6 + (b ^ c ^ d);
+    }
+    e += std::rotl(a, 5);
+    b = std::rotl(b, 30);
+}
+
+template <int... t>
+[[gnu::always_inline]] inline void rounds(std::uint32_t (&v)[5], std::uint32_t (&w)[16], const std::uint8_t* block,
+                                          std::integer_sequence<int, t...>) {
+    (round<t>(v, w, block), ...);
+}
+
+}  // namespace
+
+void CSHA1::portableBlocks(std::uint32_t* state, const std::uint8_t* blocks, std::size_t count) {
+    for (; count > 0; --count, blocks += blockSize) {
+        std::uint32_t v[5] = {state[0], state[1], state[2], state[3], state[4]};
+        std::uint32_t w[16];
+        rounds(v, w, blocks, std::make_integer_sequence<int, 80>{});
+        for (int i = 0; i < 5; ++i) {
+            state[i] += v[i];
+        }
+    }
+}
+
+CSHA1::CSHA1(Sha1Engine engine)
+    : blocks_(engine == Sha1Engine::portable ? nullptr : hardwareBlocks()) {
+    if (blocks_ == nullptr) {
+        blocks_ = &portableBlocks;
+    }
+    reset();
+}
+
+void CSHA1::reset() {
+    state_ = initialState;
+    bitCount_ = 0;
+    buffer_.fill(0);
+}
+
+void CSHA1::update(const void* data, std::size_t length) {
+    if (length == 0) {
+        return;
+    }
+    const auto* in = static_cast<const std::uint8_t*>(data);
+    std::size_t used = (bitCount_ >> 3) % blockSize;
+    // SHA-1 counts the message length modulo 2^64 bits.
+    bitCount_ += static_cast<std::uint64_t>(length) << 3;
+
+    if (used > 0) {
+        const std::size_t take = std::min(blockSize - used, length);
+        std::memcpy(buffer_.data() + used, in, take);
+        in += take;
+        length -= take;
+        if (used + take < blockSize) {
+            return;
+        }
+        blocks_(state_.data(), buffer_.data(), 1);
+    }
+    // Whole blocks are hashed straight from the caller's memory.
+    const std::size_t whole = length / blockSize;
+    if (whole > 0) {
+        blocks_(state_.data(), in, whole);
+        in += whole * blockSize;
+        length -= whole * blockSize;
+    }
+    if (length > 0) {
+        std::memcpy(buffer_.data(), in, length);
+    }
+}
+
+void CSHA1::final() {
+    std::size_t used = (bitCount_ >> 3) % blockSize;
+    buffer_[used++] = 0x80;
+    constexpr std::size_t countOffset = blockSize - 8;
+    if (used > countOffset) {
+        std::memset(buffer_.data() + used, 0, blockSize - used);
+        blocks_(state_.data(), buffer_.data(), 1);
+        used = 0;
+    }
+    std::memset(buffer_.data() + used, 0, countOffset - used);
+    storeBigEndian(buffer_.data() + countOffset, static_cast<std::uint32_t>(bitCount_ >> 32));
+    storeBigEndian(buffer_.data() + countOffset + 4, static_cast<std::uint32_t>(bitCount_));
+    blocks_(state_.data(), buffer_.data(), 1);
+
+    for (std::size_t i = 0; i < state_.size(); ++i) {
+        storeBigEndian(digest_.data() + 4 * i, state_[i]);
+    }
+    state_.fill(0);
+    bitCount_ = 0;
+    buffer_.fill(0);
+}
+
+std::string CSHA1::reportHash(int form) const {
+    std::string text;
+    if (form == 0) {
+        static constexpr char hexDigits[] = "0123456789abcdef";
+        for (const std::uint8_t byte : digest_) {
+            text += hexDigits[byte >> 4];
+            text += hexDigits[byte & 15];
+        }
+    } else if (form == 1) {
+        for (const std::uint8_t byte : digest_) {
+            if (!text.empty()) {
+                text += ' ';
+            }
+            text += std::to_string(byte);
+        }
+    } else {
+        text = "Error: Unknown report type!";
+    }
+    return text;
+}
+
+void CSHA1::getHash(std::uint8_t* out) const {
+    std::memcpy(out, digest_.data(), digest_.size());
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "torrent/bencode.h"
+#include "torrent/bencode_file.h"
+#include "torrent/sha1.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TrackerEndpoint {
+    std::string host;
+    std::int32_t port = 0;
+};
+
+struct FileEntry {
+    std::string path;
+    std::int64_t length = 0;
+    std::int32_t index = 0;
+};
+
+struct LocalTime {
+    int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+using PieceHash = std::array<std::uint8_t, 20>;
+
+enum class InfoHashForm { hex, raw };
+
+// One torrent metainfo file, loaded once and then queried.
+class CTorrent {
+public:
+    CTorrent() = default;
+    virtual ~CTorrent() = default;
+    CTorrent(const CTorrent&) = delete;
+    CTorrent& operator=(const CTorrent&) = delete;
+
+    // True when the file was read whole and its top-level value is a dictionary.
+    bool load(const std::string& path);
+    const LoadStatus& loadStatus() const { return status_; }
+
+    // False when there is no "announce"; "announce-list" entries replace the "announce" one.
+    bool getTrackers(std::vector<TrackerEndpoint>& out) const;
+    std::string getComment() const;
+    std::string getCreatedBy() const;
+    std::string getName() const;
+    LocalTime getCreationTime() const;
+    std::int32_t getPieceLength() const;
+    bool getPieceHashes(std::vector<PieceHash>& out) const;
+    std::int32_t getPieceCount() const;
+    std::int64_t getTotalLength() const;
+    // Empty when any entry of "files" is malformed.
+    std::vector<FileEntry> getFileEntries() const;
+    bool getFiles(std::vector<std::int64_t>& lengths, std::vector<std::string>& paths) const;
+    // SHA-1 of the bytes the "info" dictionary occupies in the file (of "de" when there is none):
+    // 40 lower-case hex digits, or the 20 bytes percent-escaped.
+    std::string getInfoHash(InfoHashForm form = InfoHashForm::hex) const;
+
+private:
+    const CAtomDicti& info() const { return infoDict_ ? *infoDict_ : emptyDict_; }
+
+    CAtomDicti metainfo_;
+    const CAtomDicti* infoDict_ = nullptr;  // the "info" value inside metainfo_, when a dictionary
+    CAtomDicti emptyDict_;
+    CSHA1 infoHash_;  // finalised by load
+    LoadStatus status_;
+};
+
+// Tracker URL helpers, exposed for their tests.
+std::string lowercaseCopy(const std::string& text);
+std::string normaliseTrackerUrl(const std::string& url);
+struct ParsedTrackerUrl {
+    std::string host;
+    std::int32_t port = 0;
+    std::string path;
+};
+std::optional<ParsedTrackerUrl> parseTrackerUrl(const std::string& url);
+// Letters, digits and "-./_" pass; every other byte becomes %XX (upper-case hex).
+std::string percentEscape(const std::uint8_t* bytes, std::size_t count);

@@ -1,0 +1,70 @@
+#include "torrent/torrent_file_info.h"
+
+#include "torrent/torrent.h"
+
+namespace {
+
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
+std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+}  // namespace
+
+std::optional<double> oleDateFromParts(int year, int month, int day, int hour, int minute, int second) {
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1) return std::nullopt;
+    const int monthDays = kMonthDays[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
+    if (day > monthDays || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return std::nullopt;
+    constexpr std::int64_t kDaysFrom1899To1970 = 25569;
+    const auto days = static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+                                          kDaysFrom1899To1970);
+    const double fraction = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+    return days < 0 ? days - fraction : days + fraction;
+}
+
+void initTorrentFileInfo(TorrentFileInfo& info) { info = TorrentFileInfo{}; }
+
+void releaseTorrentFileInfo(TorrentFileInfo& info) {
+    info.trackers.clear();
+    info.comment.clear();
+    info.createdBy.clear();
+    info.name.clear();
+    info.infoHash.clear();
+    info.fileLengths = {};
+    info.filePaths = {};
+}
+
+std::unique_ptr<TorrentFileInfo> readTorrentFileInfo(const std::string& path, LoadStatus* status) {
+    auto info = std::make_unique<TorrentFileInfo>();
+    CTorrent torrent;
+    const bool loaded = torrent.load(path);
+    if (status) *status = torrent.loadStatus();
+    if (!loaded) return info;
+
+    std::vector<TrackerEndpoint> endpoints;
+    if (torrent.getTrackers(endpoints)) {
+        for (const TrackerEndpoint& endpoint : endpoints)
+            info->trackers += endpoint.host + ':' + std::to_string(endpoint.port) + ';';
+    }
+    info->comment = torrent.getComment();
+    info->createdBy = torrent.getCreatedBy();
+    info->totalLength = torrent.getTotalLength();
+    info->name = torrent.getName();
+    info->pieceLength = torrent.getPieceLength();
+    info->pieceCount = torrent.getPieceCount();
+    torrent.getFiles(info->fileLengths, info->filePaths);
+    info->infoHash = torrent.getInfoHash(InfoHashForm::hex);
+    const LocalTime created = torrent.getCreationTime();
+    if (auto date = oleDateFromParts(created.year, created.month, created.day, created.hour, created.minute, created.second))
+        info->creationDate = *date;
+    return info;
+}

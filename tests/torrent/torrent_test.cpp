@@ -1,0 +1,220 @@
+#include "torrent/torrent.h"
+#include "torrent/torrent_file_info.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace std::string_literals;
+using testing_support::TempDir;
+
+namespace {
+
+std::string sha1Hex(std::string_view bytes) {
+    CSHA1 sha1;
+    sha1.update(bytes.data(), bytes.size());
+    sha1.final();
+    return sha1.reportHash(0);
+}
+
+const std::string kInfo = "d6:lengthi5e4:name5:hello12:piece lengthi16384e6:pieces20:" + std::string(20, 'p') + "e";
+
+class TorrentTest : public ::testing::Test {
+protected:
+    std::string write(const std::string& bytes) { return dir.write("t.torrent", bytes).string(); }
+    std::unique_ptr<TorrentFileInfo> read(const std::string& bytes) { return readTorrentFileInfo(write(bytes)); }
+    TempDir dir;
+};
+
+TEST_F(TorrentTest, InfoHashIsTheSha1OfTheInfoBytesAsWritten) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string hashedBytes;
+    };
+    const std::string unsorted = "d4:name1:a6:lengthi1ee";
+    const std::string duplicate = "d6:lengthi1e6:lengthi2e4:name1:ae";
+    const std::string leadingZeros = "d6:lengthi01e4:name01:ae";
+    const Case cases[] = {
+        {"canonical", "d8:announce3:x/y4:info" + kInfo + "e", kInfo},
+        {"keys out of order", "d4:info" + unsorted + "e", unsorted},
+        {"duplicate key", "d4:info" + duplicate + "e", duplicate},
+        {"leading zeros", "d4:info" + leadingZeros + "e", leadingZeros},
+        {"top-level keys out of order", "d4:info" + kInfo + "1:ai1ee", kInfo},
+        {"trailing bytes", "d4:info" + kInfo + "e\n\0junk"s, kInfo},
+        {"last info wins", "d4:infod1:ai1ee4:info" + kInfo + "e", kInfo},
+        {"no info", "d7:comment2:hie", "de"},
+        {"info is a list", "d4:infoli1eee", "de"},
+    };
+    for (const Case& c : cases) {
+        CTorrent torrent;
+        ASSERT_TRUE(torrent.load(write(c.file))) << c.what;
+        EXPECT_EQ(torrent.getInfoHash(InfoHashForm::hex), sha1Hex(c.hashedBytes)) << c.what;
+    }
+}
+
+TEST_F(TorrentTest, RawInfoHashIsPercentEscaped) {
+    CTorrent torrent;
+    ASSERT_TRUE(torrent.load(write("d4:info" + kInfo + "e")));
+    const std::string hex = torrent.getInfoHash(InfoHashForm::hex);
+    std::string expected;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const auto byte = static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        if (std::isalnum(byte) || byte == '-' || byte == '.' || byte == '/' || byte == '_')
+            expected += static_cast<char>(byte);
+        else
+            expected += "%" + std::string(1, "0123456789ABCDEF"[byte >> 4]) + "0123456789ABCDEF"[byte & 15];
+    }
+    EXPECT_EQ(torrent.getInfoHash(InfoHashForm::raw), expected);
+    const std::uint8_t bytes[] = {'a', 'Z', '9', '-', '.', '/', '_', ' ', 0xff, 0x00};
+    EXPECT_EQ(percentEscape(bytes, sizeof bytes), "aZ9-./_%20%FF%00");
+}
+
+TEST_F(TorrentTest, WhatIsNotATorrentDoesNotLoad) {
+    const struct {
+        std::string bytes;
+        LoadError error;
+    } cases[] = {
+        {"", LoadError::empty},
+        {"just some text", LoadError::notBencoded},
+        {"le", LoadError::notDictionary},
+        {"4:spam", LoadError::notDictionary},
+        {"i1e", LoadError::notDictionary},
+        {"d4:info" + kInfo.substr(0, 60), LoadError::notBencoded},     // cut inside "pieces"
+        {"d4:info" + kInfo, LoadError::truncated},                      // cut before the final 'e'
+        {"d4:infod6:lengthi1e", LoadError::truncated},
+        {"d4:info99999999999:x", LoadError::notBencoded},
+    };
+    for (const auto& c : cases) {
+        CTorrent torrent;
+        EXPECT_FALSE(torrent.load(write(c.bytes))) << c.bytes;
+        EXPECT_EQ(torrent.loadStatus().error, c.error) << c.bytes;
+    }
+    CTorrent torrent;
+    EXPECT_FALSE(torrent.load(""));
+    EXPECT_FALSE(torrent.load((dir.path() / "missing.torrent").string()));
+    EXPECT_EQ(torrent.loadStatus().error, LoadError::cannotOpen);
+}
+
+TEST_F(TorrentTest, Trackers) {
+    const struct {
+        std::string entries;  // top-level entries besides "info"
+        std::string trackers;
+    } cases[] = {
+        {"8:announce15:HTTP://H:6969/A", "h:6969;"},
+        {"8:announce17:http://h/announce", "h:80;"},
+        {"8:announce13:http://h:6969", ""},  // no '/' after the port
+        {"8:announce13:http://h:6969" "13:announce-listll13:http://h:6969ee", "h:6969;"},
+        {"8:announce1:x13:announce-listll15:h:6969/announceee", "h:6969;"},
+        {"8:announce1:x13:announce-listll21:udp://h:6969/announceee", "udp:0;"},
+        {"8:announce1:x13:announce-listl22:http://A:6969/announce11:h2/announcee", "a:6969;h2:80;"},
+        {"8:announce1:x13:announce-listll2:a/i1e2:b/el2:c/ee", "a:80;b:80;c:80;"},
+        {"13:announce-listll9:http://h/ee", ""},
+        {"8:announce23:http://h:99999999999/a/", "h:1215752191;"},  // wraps, no overflow
+        {"8:announce16:http://h:-1x/a/b", "h:-1;"},
+    };
+    for (const auto& c : cases) {
+        auto info = read("d" + c.entries + "4:info" + kInfo + "e");
+        EXPECT_EQ(info->trackers, c.trackers) << c.entries;
+    }
+}
+
+TEST_F(TorrentTest, TextsNumbersAndFiles) {
+    const std::string files =
+        "5:filesl"
+        "d6:lengthi3221225472e4:pathl1:a5:b.txtee"
+        "d6:lengthi7e4:pathl1:ceee";
+    auto info = read("d7:comment2:hi10:created by4:tool13:creation datei0e"
+                     "4:infod" + files + "4:name3:m\0n12:piece lengthi32768e6:pieces41:"s + std::string(41, 'x') + "ee");
+    EXPECT_EQ(info->comment, "hi");
+    EXPECT_EQ(info->createdBy, "tool");
+    EXPECT_EQ(info->name, "m n");
+    EXPECT_EQ(info->pieceLength, 32768);
+    EXPECT_EQ(info->pieceCount, 3);
+    EXPECT_EQ(info->fileLengths, (std::vector<std::int64_t>{3221225472LL, 7}));
+    EXPECT_EQ(info->filePaths, (std::vector<std::string>{"\\a\\b.txt", "\\c"}));
+    EXPECT_EQ(info->totalLength, 3221225479LL);
+    EXPECT_EQ(info->infoHash.size(), 40u);
+    EXPECT_EQ(info->infoHash.find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
+TEST_F(TorrentTest, AMalformedFileListReportsNoFiles) {
+    for (const std::string bad : {"d6:lengthi-1e4:pathl1:bee", "d4:pathl1:bee", "d6:lengthi1e4:pathli1eee",
+                                  "d6:length1:14:pathl1:bee", "i1e", "d6:lengthi1e4:path1:be"}) {
+        auto info = read("d4:infod5:filesld6:lengthi5e4:pathl1:aee" + bad + "e4:name1:xee");
+        EXPECT_TRUE(info->fileLengths.empty()) << bad;
+        EXPECT_EQ(info->totalLength, 0) << bad;
+        EXPECT_EQ(info->infoHash.size(), 40u) << bad;
+    }
+}
+
+TEST_F(TorrentTest, PieceHashesAreCutInBlocksOfTwenty) {
+    CTorrent torrent;
+    ASSERT_TRUE(torrent.load(write("d4:infod6:pieces41:" + std::string(40, 'a') + "zee")));
+    std::vector<PieceHash> blocks;
+    ASSERT_TRUE(torrent.getPieceHashes(blocks));
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[2][0], 'z');
+    EXPECT_EQ(torrent.getPieceCount(), 3);
+    ASSERT_TRUE(torrent.load(write("d4:infod4:name1:aee")));
+    EXPECT_FALSE(torrent.getPieceHashes(blocks));
+    EXPECT_EQ(torrent.getPieceCount(), 0);
+}
+
+TEST_F(TorrentTest, NoInfoDictionaryStillLoads) {
+    auto info = read("d7:comment1:c8:announce10:http://h/ae");
+    EXPECT_EQ(info->infoHash, sha1Hex("de"));
+    EXPECT_EQ(info->name, "");
+    EXPECT_EQ(info->comment, "c");
+    EXPECT_EQ(info->trackers, "h:80;");
+    EXPECT_EQ(info->totalLength, 0);
+}
+
+TEST_F(TorrentTest, UnreadableFilesGiveTheEmptyRecord) {
+    for (const std::string bytes : {"", "le", "plain text"}) {
+        LoadStatus status;
+        auto info = readTorrentFileInfo(write(bytes), &status);
+        EXPECT_NE(status.error, LoadError::none);
+        EXPECT_EQ(info->infoHash, "");
+        EXPECT_EQ(info->name, "");
+        EXPECT_EQ(info->creationDate, kEmptyOleDate);
+        EXPECT_TRUE(info->filePaths.empty());
+    }
+    EXPECT_EQ(readTorrentFileInfo("")->creationDate, kEmptyOleDate);
+}
+
+TEST(CreationDate, LocalTimeAsOleDate) {
+    TempDir dir;
+    const auto withDate = [&](const std::string& date) {
+        return readTorrentFileInfo(dir.write("d.torrent", "d" + date + "4:info" + kInfo + "e").string())->creationDate;
+    };
+    ASSERT_EQ(setenv("TZ", "UTC", 1), 0);
+    tzset();
+    EXPECT_DOUBLE_EQ(withDate(""), 25569.0);
+    EXPECT_DOUBLE_EQ(withDate("13:creation date3:abc"), 25569.0);
+    EXPECT_DOUBLE_EQ(withDate("13:creation datei86400e"), 25570.0);
+    EXPECT_DOUBLE_EQ(withDate("13:creation datei1700000000e"), 25569.0 + 1700000000.0 / 86400.0);
+    EXPECT_DOUBLE_EQ(withDate("13:creation datei9223372036854775807e"), 25569.0);  // beyond the calendar
+    ASSERT_EQ(setenv("TZ", "CST-8", 1), 0);  // eight hours east of UTC
+    tzset();
+    EXPECT_NEAR(withDate(""), 25569.0 + 8.0 / 24.0, 1e-9);
+    ASSERT_EQ(setenv("TZ", "UTC", 1), 0);
+    tzset();
+}
+
+TEST(CreationDate, OleDateFromParts) {
+    EXPECT_DOUBLE_EQ(*oleDateFromParts(1899, 12, 30, 0, 0, 0), 0.0);
+    EXPECT_DOUBLE_EQ(*oleDateFromParts(1899, 12, 29, 6, 0, 0), -1.25);  // the time is taken away
+    EXPECT_DOUBLE_EQ(*oleDateFromParts(100, 1, 1, 0, 0, 0), kEmptyOleDate);
+    EXPECT_DOUBLE_EQ(*oleDateFromParts(2000, 2, 29, 12, 0, 0), 36585.5);
+    for (const auto& bad : std::vector<std::array<int, 6>>{{10000, 1, 1, 0, 0, 0}, {1900, 2, 29, 0, 0, 0},
+                                                            {2001, 13, 1, 0, 0, 0}, {2001, 4, 31, 0, 0, 0},
+                                                            {2001, 1, 0, 0, 0, 0}, {2001, 1, 1, 24, 0, 0},
+                                                            {2001, 1, 1, 0, 60, 0}, {2001, 1, 1, 0, 0, 60}})
+        EXPECT_FALSE(oleDateFromParts(bad[0], bad[1], bad[2], bad[3], bad[4], bad[5]).has_value());
+}
+
+}  // namespace
