@@ -11,8 +11,9 @@ build: deps
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default
 
+# The desktop program is not built yet: show the command line on the sample torrents.
 run: build
-	@echo "\$$ bt2magnet --format named -r sample"
+	@echo '$$ build/bin/bt2magnet --format named sample'
 	@$(CLI) --format named sample
 
 test: build
