@@ -1,0 +1,60 @@
+#include "torrent/sha1.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> input(std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    }
+    return bytes;
+}
+
+void csha1(benchmark::State& state, Sha1Engine engine) {
+    const auto data = input(static_cast<std::size_t>(state.range(0)));
+    CSHA1 sha(engine);
+    for (auto _ : state) {
+        sha.reset();
+        sha.update(data.data(), data.size());
+        sha.final();
+        benchmark::DoNotOptimize(sha.digest());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void csha1Automatic(benchmark::State& state) {
+    csha1(state, Sha1Engine::automatic);
+}
+
+void csha1Portable(benchmark::State& state) {
+    csha1(state, Sha1Engine::portable);
+}
+
+// OpenSSL picks its own block function from OPENSSL_ia32cap, so run this once with and once without SHA.
+void openssl(benchmark::State& state) {
+    const auto data = input(static_cast<std::size_t>(state.range(0)));
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, "SHA1", nullptr), &EVP_MD_free);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    for (auto _ : state) {
+        EVP_DigestInit_ex(context.get(), md.get(), nullptr);
+        EVP_DigestUpdate(context.get(), data.data(), data.size());
+        EVP_DigestFinal_ex(context.get(), digest, &digestLength);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(csha1Automatic)->Arg(1 << 10)->Arg(64 << 10);
+BENCHMARK(csha1Portable)->Arg(1 << 10)->Arg(64 << 10);
+BENCHMARK(openssl)->Arg(1 << 10)->Arg(64 << 10);
