@@ -1,0 +1,33 @@
+#include "linkfile/decryption_commands.h"
+
+#include "convert/text_encoding.h"
+#include "linkfile/link_file.h"
+
+namespace {
+
+
+}  // namespace
+
+void chooseCipherFile(const DecryptionContext& context) {
+    // Confirmed or cancelled, the dialog's file name is used: a cancel reads the earlier file again.
+    context.openDialog.run();
+    const std::string fileName = context.openDialog.fileName();
+    if (fileName.empty()) return;
+    context.cipherFileBytes = readLinkFileBytes(fileName);
+    context.pathEdit.setText(fileName);
+}
+
+void startDecryption(const DecryptionContext& context) {
+    const std::string password = context.passwordEdit.text();
+    if (password.empty()) {
+        context.messages.showMessage("请在解密密码编辑框内填写解密密码", "解密你也要告诉我密码啊！");
+        return;
+    }
+    const std::string text = decryptLinkFileText(context.cipherFileBytes, passwordKey(password));
+    context.outputEdit.setText(displayTextFromGb18030(text));
+}
+
+void copyDecryptedText(const DecryptionContext& context) {
+    const bool copied = context.clipboard.setText(context.outputEdit.text());
+    context.messages.showMessage(copied ? "复制完成！" : "复制失败！", kDefaultMessageCaption);
+}

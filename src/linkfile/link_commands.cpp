@@ -1,0 +1,74 @@
+#include "linkfile/link_commands.h"
+
+#include "convert/result_table.h"
+#include "linkfile/atomic_file_write.h"
+#include "linkfile/export_text.h"
+#include "linkfile/link_file.h"
+#include "linkfile/rc4.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr const char* kCopiedMessage = "链接复制成功！右键点击粘贴到需要的位置\r\n";
+
+// The selected row, or -1 when none is selected or the selection is out of the table.
+int selectedLinkRow(const LinkCommandContext& context) {
+    const int row = context.selectedRow ? context.selectedRow() : -1;
+    return row >= 0 && row < context.links.rowCount() ? row : -1;
+}
+
+}  // namespace
+
+void copyCurrentLink(const LinkCommandContext& context) {
+    const int row = selectedLinkRow(context);
+    if (row < 0) return;
+    const std::string& link = context.links.cell(row, columns::linkMagnet);
+    if (!context.clipboard.setText(link)) return;
+    context.messages.showMessage(kCopiedMessage + link, kDefaultMessageCaption);
+}
+
+void copyAllLinks(const LinkCommandContext& context) {
+    if (selectedLinkRow(context) < 0) return;
+    // The plain export text is exactly the links, each followed by CR LF.
+    if (!context.clipboard.setText(buildExportText(context.links, false))) return;
+    context.messages.showMessage(
+        std::string(kCopiedMessage) + "本次共复制链接 " + std::to_string(context.links.rowCount()) + "  条",
+        kDefaultMessageCaption);
+}
+
+void exportAllLinks(const LinkCommandContext& context) {
+    const bool confirmed = context.saveDialog.run();
+    const std::string fileName = context.saveDialog.fileName();
+    // Cancelled, though an earlier export chose a file: the user did not ask to write it again.
+    if (!confirmed && !fileName.empty()) return;
+
+    const bool encrypt = context.encryptCheckBox.isChecked();
+    const std::string password = encrypt ? context.passwordEdit.text() : std::string();
+    if (encrypt && password.empty()) {
+        context.messages.showMessage("请填写加密密码！", "请填写密码");
+        return;
+    }
+    std::string bytes = buildExportText(context.links, context.namesCheckBox.isChecked());
+    // The cipher's copy may fail to be allocated; an empty file must not pass for the export then.
+    bool ready = true;
+    if (encrypt) {
+        std::string encrypted = rc4Transform(bytes, passwordKey(password));
+        ready = encrypted.size() == bytes.size();
+        bytes = std::move(encrypted);
+    }
+    if (ready && writeFileAtomically(fileName, bytes)) {
+        context.messages.showMessage("磁力链接成功保存到文件\r\n" + fileName, kDefaultMessageCaption);
+    } else {
+        context.messages.showMessage("保存失败！\r\n" + fileName, kDefaultMessageCaption);
+    }
+}
+
+void clearExportPassword(const LinkCommandContext& context) {
+    context.passwordEdit.setText({});
+}
+
+void setPasswordInputMode(const LinkCommandContext& context) {
+    context.passwordEdit.setReadOnly(!context.encryptCheckBox.isChecked());
+}

@@ -1,0 +1,23 @@
+#include "linkfile/link_file.h"
+
+#include "convert/text_encoding.h"
+#include "linkfile/rc4.h"
+#include "torrent/file_read.h"
+
+#include <utility>
+
+std::string readLinkFileBytes(const std::string& path) {
+    FileBytes file = readFileBytes(path, kLinkFileSizeLimit);
+    if (file.error != ReadError::none) return {};
+    return std::move(file.bytes);
+}
+
+std::string passwordKey(const std::string& utf8Password) {
+    return gb18030FromUtf8(utf8Password).value_or(utf8Password);
+}
+
+std::string decryptLinkFileText(std::string_view cipherBytes, std::string_view key) {
+    std::string text = rc4Transform(cipherBytes, key);
+    if (const auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+    return text;
+}

@@ -1,0 +1,271 @@
+#include "linkfile/link_commands.h"
+
+#include "linkfile/fake_ports.h"
+#include "linkfile/folder_listing.h"
+#include "linkfile/hex.h"
+#include "linkfile/link_table.h"
+#include "linkfile/rc4.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace linkfile_testing;
+using testing_support::readFile;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+const std::string kCopied = "链接复制成功！右键点击粘贴到需要的位置\r\n";
+const std::string kInfo = "信息：";
+// "加密密码" as the password box gives it (UTF-8) and as the cipher key (GB18030).
+const std::string kPassword = "加密密码";
+const std::string kPasswordKey = "\xbc\xd3\xc3\xdc\xc3\xdc\xc2\xeb";
+
+class LinkCommandsTest : public testing::Test {
+protected:
+    void useRows(const LinkRows& rows) { table = makeLinkTable(rows); }
+    std::string chooseFile(const std::string& name) {
+        const std::string path = (dir.path() / name).string();
+        saveDialog.answers.push_back(path);
+        return path;
+    }
+    Message saved(const std::string& path) const { return {"磁力链接成功保存到文件\r\n" + path, kInfo}; }
+    Message notSaved(const std::string& path) const { return {"保存失败！\r\n" + path, kInfo}; }
+
+    TempDir dir;
+    ResultTable table{3};
+    int selected = 0;
+    FakeClipboard clipboard;
+    FakeMessages messages;
+    FakeFileDialog saveDialog;
+    FakeCheckBox namesBox;
+    FakeCheckBox encryptBox;
+    FakeEditBox passwordBox;
+    LinkCommandContext context{table, [this] { return selected; }, clipboard, messages, saveDialog,
+                               namesBox, encryptBox, passwordBox};
+};
+
+TEST_F(LinkCommandsTest, CopyCurrentLinkCopiesTheSelectedRowsLinkAndConfirms) {
+    useRows({{kNameGb, kLinkA}, {kOtherNameGb, kLinkB}, {"", kLinkC}});
+    selected = 1;
+    copyCurrentLink(context);
+    EXPECT_EQ(clipboard.text, kLinkB);
+    EXPECT_EQ(messages.shown, (std::vector<Message>{{kCopied + kLinkB, kInfo}}));
+}
+
+TEST_F(LinkCommandsTest, CopyCurrentLinkOfAnEmptyLinkCopiesTheEmptyText) {
+    useRows({{kNameGb, ""}});
+    copyCurrentLink(context);
+    EXPECT_EQ(clipboard.text, "");
+    EXPECT_EQ(messages.shown, (std::vector<Message>{{kCopied, kInfo}}));
+}
+
+TEST_F(LinkCommandsTest, CopyAllLinksCopiesEveryLinkWithCrLfAndCountsThem) {
+    useRows({{kNameGb, kLinkA}, {kOtherNameGb, kLinkB}, {"", kLinkC}});
+    selected = 2;
+    copyAllLinks(context);
+    EXPECT_EQ(clipboard.text, kLinkA + "\r\n" + kLinkB + "\r\n" + kLinkC + "\r\n");
+    EXPECT_EQ(messages.shown, (std::vector<Message>{{kCopied + "本次共复制链接 3  条", kInfo}}));
+
+    LinkRows twelve(12, {"", kLinkA});
+    useRows(twelve);
+    messages.shown.clear();
+    copyAllLinks(context);
+    EXPECT_EQ(clipboard.text->size(), 12 * (kLinkA.size() + 2));
+    EXPECT_EQ(messages.shown, (std::vector<Message>{{kCopied + "本次共复制链接 12  条", kInfo}}));
+}
+
+TEST_F(LinkCommandsTest, CopyCommandsDoNothingWithoutASelectedRow) {
+    useRows({{kNameGb, kLinkA}, {kOtherNameGb, kLinkB}});
+    for (int row : {-1, 2}) {
+        selected = row;
+        copyCurrentLink(context);
+        copyAllLinks(context);
+    }
+    EXPECT_EQ(clipboard.calls, 0);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(LinkCommandsTest, CopyCommandsEndSilentlyWhenTheClipboardFails) {
+    useRows({{kNameGb, kLinkA}});
+    clipboard.works = false;
+    copyCurrentLink(context);
+    copyAllLinks(context);
+    EXPECT_EQ(clipboard.calls, 2);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(LinkCommandsTest, ExportWritesTheFileAsTheOptionsSay) {
+    const LinkRows rows = {{kNameGb, kLinkA}, {"", kLinkB}, {kOtherNameGb, kLinkC}};
+    const std::string plain = kLinkA + "\r\n" + kLinkB + "\r\n" + kLinkC + "\r\n";
+    const std::string named = "[" + kNameGb + "]" + kLinkA + "\r\n[]" + kLinkB + "\r\n[" + kOtherNameGb + "]" + kLinkC + "\r\n";
+    struct Case {
+        const char* what;
+        bool names;
+        bool encrypt;
+        std::string password;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain", false, false, "", plain},
+        {"named", true, false, "", named},
+        {"a password is ignored unless encrypting", false, false, kPassword, plain},
+        {"encrypted", false, true, kPassword, rc4Transform(plain, kPasswordKey)},
+        {"named and encrypted", true, true, kPassword, rc4Transform(named, kPasswordKey)},
+        {"a password of spaces", true, true, "  ", rc4Transform(named, "  ")},
+    };
+    useRows(rows);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        namesBox.checked = c.names;
+        encryptBox.checked = c.encrypt;
+        passwordBox.value = c.password;
+        messages.shown.clear();
+        const std::string path = chooseFile(std::string(c.what) + ".txt");
+        exportAllLinks(context);
+        EXPECT_EQ(readFile(path), c.expected);
+        EXPECT_EQ(messages.shown, (std::vector<Message>{saved(path)}));
+    }
+}
+
+TEST_F(LinkCommandsTest, EncryptedExportDecryptsToThePlainExportOfTheSameLength) {
+    useRows({{kNameGb, kLinkA}, {kOtherNameGb, kLinkB}});
+    namesBox.checked = true;
+    const std::string plainPath = chooseFile("plain.txt");
+    exportAllLinks(context);
+    encryptBox.checked = true;
+    passwordBox.value = kPassword;
+    const std::string encryptedPath = chooseFile("encrypted.txt");
+    exportAllLinks(context);
+
+    const std::string plain = readFile(plainPath);
+    const std::string encrypted = readFile(encryptedPath);
+    EXPECT_EQ(encrypted.size(), plain.size());
+    EXPECT_NE(encrypted, plain);
+    EXPECT_EQ(rc4Transform(encrypted, kPasswordKey), plain);
+}
+
+TEST_F(LinkCommandsTest, EncryptedExportIsKeyedByThePasswordsGb18030Bytes) {
+    // Cipher text from an independent RC4 implementation keyed by bc d3 c3 dc c3 dc c2 eb.
+    const std::string expected = fromHex(
+        "e8ec5937e7fc5ea7590105b95edd2eab19265bd20b00be6577b6257d7d3d3053a9c9acb9210000cd161021c7f10d962bda"
+        "02670f012e73aed6660ccb0fea4e22b7d403ad");
+    useRows({{kNameGb, kLinkA}});
+    namesBox.checked = true;
+    encryptBox.checked = true;
+    passwordBox.value = kPassword;
+    const std::string path = chooseFile("links.txt");
+    exportAllLinks(context);
+    EXPECT_EQ(readFile(path), expected);
+}
+
+TEST_F(LinkCommandsTest, ExportOfAnEmptyTableWritesAnEmptyFile) {
+    const std::string path = chooseFile("empty.txt");
+    encryptBox.checked = true;
+    passwordBox.value = "pw";
+    exportAllLinks(context);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(readFile(path), "");
+    EXPECT_EQ(messages.shown, (std::vector<Message>{saved(path)}));
+}
+
+TEST_F(LinkCommandsTest, ExportingTwiceReplacesTheFirstContent) {
+    useRows({{kNameGb, kLinkA}, {kOtherNameGb, kLinkB}});
+    namesBox.checked = true;
+    const std::string path = chooseFile("links.txt");
+    exportAllLinks(context);
+    useRows({{kNameGb, kLinkC}});
+    namesBox.checked = false;
+    saveDialog.answers.push_back(path);
+    exportAllLinks(context);
+    EXPECT_EQ(readFile(path), kLinkC + "\r\n");
+    EXPECT_EQ(messages.shown, (std::vector<Message>{saved(path), saved(path)}));
+    EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt"}));
+}
+
+TEST_F(LinkCommandsTest, EncryptingWithAnEmptyPasswordWritesNothing) {
+    useRows({{kNameGb, kLinkA}});
+    const std::string path = dir.write("links.txt", "earlier export\r\n").string();
+    saveDialog.answers.push_back(path);
+    encryptBox.checked = true;
+    exportAllLinks(context);
+    EXPECT_EQ(saveDialog.runs, 1);
+    EXPECT_EQ(messages.shown, (std::vector<Message>{{"请填写加密密码！", "请填写密码"}}));
+    EXPECT_EQ(readFile(path), "earlier export\r\n");
+    EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt"}));
+}
+
+TEST_F(LinkCommandsTest, CancellingBeforeAnyFileWasChosenReportsAFailedSave) {
+    useRows({{kNameGb, kLinkA}});
+    saveDialog.answers.push_back(std::nullopt);
+    exportAllLinks(context);
+    EXPECT_EQ(messages.shown, (std::vector<Message>{notSaved("")}));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(LinkCommandsTest, CancellingAfterAnEarlierExportWritesNothingAndSaysNothing) {
+    useRows({{kNameGb, kLinkA}});
+    const std::string path = chooseFile("links.txt");
+    exportAllLinks(context);
+    useRows({{kNameGb, kLinkB}});
+    saveDialog.answers.push_back(std::nullopt);
+    exportAllLinks(context);
+    EXPECT_EQ(saveDialog.runs, 2);
+    EXPECT_EQ(readFile(path), kLinkA + "\r\n");
+    EXPECT_EQ(messages.shown, (std::vector<Message>{saved(path)}));
+}
+
+TEST_F(LinkCommandsTest, AnExportThatCannotBeWrittenReportsTheFileName) {
+    useRows({{kNameGb, kLinkA}});
+    dir.write("plain", "not a folder");
+    const std::string path = (dir.path() / "plain" / "links.txt").string();
+    saveDialog.answers.push_back(path);
+    exportAllLinks(context);
+    EXPECT_EQ(messages.shown, (std::vector<Message>{notSaved(path)}));
+    EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"plain"}));
+}
+
+// Runs in a child process under a 16-byte file-size limit; exits 0 when the export reported its failure.
+[[noreturn]] void exportPastFileSizeLimit(const LinkCommandContext& context, const FakeMessages& messages,
+                                          const std::string& path) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    exportAllLinks(context);
+    const bool reported = messages.shown == std::vector<Message>{{"保存失败！\r\n" + path, "信息："}};
+    std::_Exit(reported ? 0 : 1);
+}
+
+TEST_F(LinkCommandsTest, AFailedExportLeavesTheOldFileByteForByte) {
+    useRows({{kNameGb, kLinkA}, {kOtherNameGb, kLinkB}});
+    const std::string path = dir.write("links.txt", "old\r\n").string();
+    saveDialog.answers.push_back(path);
+    EXPECT_EXIT(exportPastFileSizeLimit(context, messages, path), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readFile(path), "old\r\n");
+    EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt"}));
+}
+
+TEST_F(LinkCommandsTest, ClickingTheEncryptBoxEmptiesThePassword) {
+    for (bool checked : {true, false}) {
+        encryptBox.checked = checked;
+        passwordBox.value = "typed";
+        clearExportPassword(context);
+        EXPECT_EQ(passwordBox.value, "");
+    }
+}
+
+TEST_F(LinkCommandsTest, ThePasswordBoxIsEditableOnlyWhileEncrypting) {
+    encryptBox.checked = false;
+    setPasswordInputMode(context);
+    EXPECT_EQ(passwordBox.readOnly, true);
+    encryptBox.checked = true;
+    setPasswordInputMode(context);
+    EXPECT_EQ(passwordBox.readOnly, false);
+}
+
+}  // namespace

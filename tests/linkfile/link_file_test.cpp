@@ -1,0 +1,52 @@
+#include "linkfile/link_file.h"
+
+#include "linkfile/rc4.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+TEST(PasswordKey, IsTheTypedTextInGb18030) {
+    EXPECT_EQ(passwordKey("加密密码"), "\xbc\xd3\xc3\xdc\xc3\xdc\xc2\xeb");
+    EXPECT_EQ(passwordKey("pass 1"), "pass 1");
+    EXPECT_EQ(passwordKey(""), "");
+    // Not UTF-8: the bytes are used as they are rather than lost.
+    EXPECT_EQ(passwordKey("\xff\xfe"), "\xff\xfe");
+}
+
+TEST(DecryptLinkFileText, KeepsTheTextUpToTheFirstZeroByte) {
+    const std::string key = "\xc3\xdc\xc2\xeb";
+    struct Case {
+        std::string plain;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"[\xc3\xfb]magnet:?xt=urn:btih:00\r\n", "[\xc3\xfb]magnet:?xt=urn:btih:00\r\n"},
+        {std::string("ab\0cd\0", 6), "ab"},
+        {std::string("\0rest", 5), ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(decryptLinkFileText(rc4Transform(c.plain, key), key), c.expected);
+    }
+}
+
+TEST(ReadLinkFileBytes, ReadsTheWholeFileOrNothing) {
+    TempDir dir;
+    const std::string bytes("\x01\0\xff\r\n", 5);
+    EXPECT_EQ(readLinkFileBytes(dir.write("links.txt", bytes).string()), bytes);
+    EXPECT_EQ(readLinkFileBytes(""), "");
+    EXPECT_EQ(readLinkFileBytes((dir.path() / "missing.txt").string()), "");
+    EXPECT_EQ(readLinkFileBytes(dir.path().string()), "");
+    // A sparse file just over the limit costs no disk space and is refused before reading.
+    const fs::path huge = dir.write("huge.txt", "x");
+    fs::resize_file(huge, kLinkFileSizeLimit + 1);
+    EXPECT_EQ(readLinkFileBytes(huge.string()), "");
+}
+
+}  // namespace
