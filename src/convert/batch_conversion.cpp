@@ -1,0 +1,65 @@
+#include "convert/conversion.h"
+
+#include "convert/folder_walk.h"
+#include "convert/text_encoding.h"
+#include "torrent/torrent_file_info.h"
+
+namespace {
+
+constexpr const char* kSlowSearchNotice = "如果种子较多，或文件夹文件较多，搜索时间可能会减慢。请耐心等待一小会！";
+constexpr const char* kFolderPrompt = "请选择BT文件搜在的磁盘或文件夹。软件会自动搜索并转换所有BT文件！";
+constexpr const char* kSearchingFolder = "正在搜索目录： ";
+constexpr const char* kConvertingFile = "正在转换BT： ";
+constexpr const char* kAllFoldersSearched = "  路径下的所有目录搜索完毕 ";
+constexpr const char* kAllFilesConverted = "  路径下的所有BT文件转换完毕 ";
+constexpr const char* kFinishedCaption = "转换结束";
+
+// The desktop's side of the walk: progress on the labels, events handled at the start of every
+// folder and before every file, unreadable folders passed over in silence.
+class BatchVisitor final : public FolderVisitor {
+public:
+    explicit BatchVisitor(ConversionContext& context) : context_(context) {}
+
+    bool shouldStop() override {
+        context_.events.processEvents();
+        return context_.events.stopRequested();
+    }
+    void enterFolder(const std::string& folder) override { context_.folderLabel.setText(kSearchingFolder + folder); }
+    void torrentFile(const std::string& path) override {
+        context_.fileLabel.setText(kConvertingFile + path);
+        convertFoundTorrent(context_.tables, path);
+    }
+    void unreadableFolder(const std::string&, int) override {}
+
+private:
+    ConversionContext& context_;
+};
+
+}  // namespace
+
+void convertFoundTorrent(ResultTables& tables, const std::string& path) {
+    const auto info = readTorrentFileInfo(path);
+    appendConversionRows(tables, path, tableNameFromStored(info->name), info->infoHash);
+    releaseTorrentFileInfo(*info);
+}
+
+bool searchFolder(ConversionContext& context, const std::string& folder) {
+    BatchVisitor visitor(context);
+    return walkFolder(folder, visitor);
+}
+
+void convertTorrentFolder(ConversionContext& context) {
+    context.tables.links.clear();
+    context.tables.sources.clear();
+    context.messages.showMessage(kSlowSearchNotice, kDefaultMessageCaption);
+    const std::string chosen = context.folderBrowser.chooseFolder(kFolderPrompt);
+    if (chosen.empty()) return;
+    context.searchRootPath = chosen;
+    // A walk stopped because the main window is closing ends without the report: there is no
+    // window left to show it on, and a box popping up after the close would only puzzle.
+    if (!searchFolder(context, chosen)) return;
+    const std::string& root = context.searchRootPath;
+    context.folderLabel.setText(root + kAllFoldersSearched);
+    context.fileLabel.setText(root + kAllFilesConverted);
+    context.messages.showMessage(root + "\r\n" + kAllFilesConverted, kFinishedCaption);
+}

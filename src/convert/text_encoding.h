@@ -1,0 +1,20 @@
+#pragma once
+
+// Conversions between UTF-8 and GB18030 (a superset of GBK with the same bytes for every GBK
+// character, able to encode all of Unicode). All go through one small iconv wrapper; none throws.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// None when the bytes are not valid UTF-8 (or are cut short).
+std::optional<std::string> gb18030FromUtf8(std::string_view utf8);
+// None when the bytes are not valid GB18030.
+std::optional<std::string> utf8FromGb18030(std::string_view gb18030);
+
+bool isValidUtf8(std::string_view bytes);
+
+// A torrent name as the tables hold it: valid UTF-8 converted to GB18030, anything else kept.
+std::string tableNameFromStored(const std::string& stored);
+// A table name (GB18030 bytes) for display: decoded, bytes that do not decode replaced by U+FFFD.
+std::string displayTextFromGb18030(std::string_view gb18030);

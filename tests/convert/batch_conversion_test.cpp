@@ -1,0 +1,181 @@
+#include "convert/conversion.h"
+
+#include "conversion_fakes.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using convert_testing::CallLog;
+using convert_testing::FakeMainWindow;
+using convert_testing::kAbcdHash;
+using convert_testing::torrentBytes;
+using testing_support::TempDir;
+using Rows = std::vector<std::string>;
+
+const std::string kNotice =
+    "message: 如果种子较多，或文件夹文件较多，搜索时间可能会减慢。请耐心等待一小会！ | 信息：";
+const std::string kBrowse = "browse: 请选择BT文件搜在的磁盘或文件夹。软件会自动搜索并转换所有BT文件！";
+const std::string kAbcdLink = std::string("magnet:?xt=urn:btih:") + kAbcdHash;
+
+std::string searching(const std::string& folder) { return "label2: 正在搜索目录： " + folder; }
+std::string converting(const std::string& file) { return "label3: 正在转换BT： " + file; }
+CallLog completion(const std::string& chosen) {
+    return {"label2: " + chosen + "  路径下的所有目录搜索完毕 ", "label3: " + chosen + "  路径下的所有BT文件转换完毕 ",
+            "message: " + chosen + "\r\n  路径下的所有BT文件转换完毕  | 转换结束"};
+}
+CallLog operator+(CallLog a, const CallLog& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+long countOf(const CallLog& log, const std::string& call) { return std::count(log.begin(), log.end(), call); }
+long messageCount(const CallLog& log) {
+    return std::count_if(log.begin(), log.end(), [](const std::string& call) { return call.rfind("message:", 0) == 0; });
+}
+
+// a.torrent and b.torrent at the top, c.torrent one level down, and a dot-folder that is left out.
+struct SmallTree {
+    SmallTree() {
+        for (const char* file : {"b.torrent", "A.torrent", "sub/c.torrent", ".cache/d.torrent"})
+            dir.write(file, torrentBytes("abcd"));
+        dir.write("notes.txt", "not a torrent");
+    }
+    std::string path(const std::string& relative = "") const { return root + relative; }
+
+    TempDir dir;
+    const std::string root = dir.path().string() + "/";
+};
+
+TEST(BatchConversion, WalksTheChosenFolderAndReportsTheEndOnce) {
+    SmallTree tree;
+    // The completion report shows the folder as chosen, with or without its trailing slash.
+    for (const std::string& chosen : {tree.dir.path().string(), tree.root}) {
+        FakeMainWindow window;
+        appendConversionRows(window.tables, "/old.torrent", "old", "00");
+        window.folderBrowser.answers = {chosen};
+        convertTorrentFolder(window.context);
+        EXPECT_EQ(window.log, (CallLog{"clear links", "clear sources", kNotice, kBrowse,
+                                       "pump", searching(tree.path()),
+                                       "pump", converting(tree.path("A.torrent")),
+                                       "pump", converting(tree.path("b.torrent")),
+                                       "pump", searching(tree.path("sub/")),
+                                       "pump", converting(tree.path("sub/c.torrent"))} +
+                                  completion(chosen)));
+        EXPECT_EQ(window.sourceRows(), (Rows{tree.path("A.torrent"), tree.path("b.torrent"), tree.path("sub/c.torrent")}));
+        EXPECT_EQ(window.linkRows(), (Rows{tree.path("A.torrent") + " | abcd | " + kAbcdLink,
+                                           tree.path("b.torrent") + " | abcd | " + kAbcdLink,
+                                           tree.path("sub/c.torrent") + " | abcd | " + kAbcdLink}));
+        EXPECT_EQ(window.searchRootPath, chosen);
+    }
+}
+
+TEST(BatchConversion, CancelledBrowserLeavesTablesEmptyAndTheRestAsItWas) {
+    FakeMainWindow window;
+    appendConversionRows(window.tables, "/old.torrent", "old", "00");
+    window.searchRootPath = "/previous";
+    window.folderBrowser.answers = {""};
+    convertTorrentFolder(window.context);
+    EXPECT_EQ(window.log, (CallLog{"clear links", "clear sources", kNotice, kBrowse}));
+    EXPECT_EQ(window.tables.sources.rowCount(), 0);
+    EXPECT_EQ(window.tables.links.rowCount(), 0);
+    EXPECT_EQ(window.searchRootPath, "/previous");
+}
+
+TEST(BatchConversion, EmptyFolderOnlyGetsSearchedAndReported) {
+    TempDir dir;
+    FakeMainWindow window;
+    window.folderBrowser.answers = {dir.path().string()};
+    convertTorrentFolder(window.context);
+    EXPECT_EQ(window.log, (CallLog{"clear links", "clear sources", kNotice, kBrowse, "pump",
+                                   searching(dir.path().string() + "/")} +
+                           completion(dir.path().string())));
+    EXPECT_EQ(window.tables.links.rowCount(), 0);
+}
+
+TEST(BatchConversion, NamesAreConvertedToGb18030OrKeptAsStored) {
+    TempDir dir;
+    struct Case {
+        const char* file;
+        std::string bytes;
+        std::string row;  // after the path
+    };
+    const std::string prefix = "magnet:?xt=urn:btih:";
+    const Case cases[] = {
+        {"1.torrent", torrentBytes("中文名"), " | \xD6\xD0\xCE\xC4\xC3\xFB | " + prefix + "5a92243855915b0eb4577eae10fb1e1e8c747caa"},
+        {"2.torrent", torrentBytes("\xB2\xE2\xCA\xD4"), " | \xB2\xE2\xCA\xD4 | " + prefix + "e4e0a794d9646571d63e9125162b482e90b377b2"},
+        {"3.torrent", torrentBytes("\xF0\x9F\x98\x80"), " | \x94\x39\xFC\x36 | " + prefix + "9a6799468a929661ca1bc7aef4e7cf2d40914933"},
+        {"4.torrent", torrentBytes("한국"), " | \x83\x36\x84\x33\x82\x37\xF4\x30 | " + prefix + "36f8455d27958f78daaa02a62fdc529cfd8fd8d9"},
+        {"5.torrent", torrentBytes(""), " |  | " + prefix + "598384c3f11486efbeb1dc3fd3abe7c31152a183"},
+        {"6.torrent", "this is no torrent", " |  | " + prefix},
+        {"7.torrent", "d8:announce3:urle", " |  | " + prefix + "600ccd1b71569232d01d110bc63e906beab04d8c"},
+    };
+    Rows expected;
+    for (const Case& c : cases) {
+        expected.push_back(dir.write(c.file, c.bytes).string() + c.row);
+    }
+    FakeMainWindow window;
+    window.folderBrowser.answers = {dir.path().string()};
+    convertTorrentFolder(window.context);
+    EXPECT_EQ(window.linkRows(), expected);
+}
+
+TEST(BatchConversion, ClosingTheWindowStopsTheWalkWithoutAReport) {
+    SmallTree tree;
+    // Event rounds: 1 top folder, 2 before A, 3 before b, 4 sub/, 5 before c.
+    const Rows converted = {tree.path("A.torrent"), tree.path("b.torrent")};
+    for (const auto& [round, rows] : std::vector<std::pair<int, std::size_t>>{{1, 0}, {2, 0}, {3, 1}, {4, 2}, {5, 2}}) {
+        FakeMainWindow window;
+        window.folderBrowser.answers = {tree.dir.path().string()};
+        window.events.onPump = [&](int now) { window.events.stop = now == round; };
+        convertTorrentFolder(window.context);
+        EXPECT_EQ(window.events.rounds(), round);
+        EXPECT_EQ(window.log.back(), "pump") << round;
+        EXPECT_EQ(countOf(window.log, kNotice), 1) << round;
+        EXPECT_EQ(messageCount(window.log), 1) << round;
+        EXPECT_EQ(window.sourceRows(), Rows(converted.begin(), converted.begin() + rows)) << round;
+        EXPECT_EQ(window.searchRootPath, tree.dir.path().string());
+    }
+}
+
+TEST(BatchConversion, SingleConversionClickedMidWalkClearsAndTheWalkAppendsAfterIt) {
+    SmallTree tree;
+    TempDir other;
+    const std::string single = other.write("x.torrent", torrentBytes("abcd")).string();
+    FakeMainWindow window;
+    window.folderBrowser.answers = {tree.dir.path().string()};
+    window.openDialog.answers = {single};
+    window.events.onPump = [&](int round) {
+        if (round == 3) convertSingleTorrent(window.context);  // clicked while the walk waits before b
+    };
+    convertTorrentFolder(window.context);
+    EXPECT_EQ(window.sourceRows(), (Rows{single, tree.path("b.torrent"), tree.path("sub/c.torrent")}));
+    EXPECT_EQ(window.log.back(), completion(tree.dir.path().string()).back());
+    EXPECT_EQ(messageCount(window.log), 2);
+}
+
+TEST(BatchConversion, PassesOverVanishedFoldersAndLinkLoopsWithoutAWord) {
+    TempDir dir;
+    for (const char* file : {"a/x.torrent", "b/y.torrent", "c/z.torrent"}) dir.write(file, torrentBytes("abcd"));
+    fs::create_directory_symlink(dir.path(), dir.path() / "c" / "loop");
+    fs::create_directory_symlink("../a", dir.path() / "c" / "back");
+    const std::string root = dir.path().string() + "/";
+    FakeMainWindow window;
+    window.folderBrowser.answers = {dir.path().string()};
+    window.events.onPump = [&](int round) {
+        if (round == 3) fs::remove_all(dir.path() / "b");  // while a/x.torrent is next
+    };
+    convertTorrentFolder(window.context);
+    EXPECT_EQ(window.sourceRows(), (Rows{root + "a/x.torrent", root + "c/z.torrent"}));
+    EXPECT_EQ(countOf(window.log, searching(root + "b/")), 1);
+    EXPECT_EQ(window.log.back(), completion(dir.path().string()).back());
+    EXPECT_EQ(messageCount(window.log), 2);
+}
+
+}  // namespace
