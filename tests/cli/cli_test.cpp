@@ -1,0 +1,241 @@
+#include "cli/cli.h"
+
+#include "linkfile/rc4.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+using namespace std::string_literals;
+using testing_support::TempDir;
+using testing_support::fixture;
+using testing_support::readFile;
+
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun run(std::vector<std::string> args) {
+    args.insert(args.begin(), "bt2magnet");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::ostringstream out, err;
+    const int status = runCli(static_cast<int>(args.size()), argv.data(), out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+std::string link(const std::string& hash) { return "magnet:?xt=urn:btih:" + hash; }
+
+const std::string kSingle = "9c71599f289f1eba4ad2996bb9e783b5f80e5c8d";   // mktorrent_single
+const std::string kChinese = "4f42decc67a2a9cbfcbfd464e6b0df5b64343d9a";  // mktorrent_chinese
+const std::string kGbk = "eb8c87c8dfe5639fb8d36a9083db8ef9450db82c";      // handmade_gbk_name
+
+// A minimal torrent whose name is `name`.
+std::string torrentNamed(const std::string& name) {
+    return "d4:infod6:lengthi1e4:name" + std::to_string(name.size()) + ":" + name +
+           "12:piece lengthi16384e6:pieces20:" + std::string(20, 'p') + "ee";
+}
+
+TEST(Cli, PrintsOneLinkPerTorrentInArgumentOrder) {
+    const auto result = run({fixture("mktorrent_chinese.torrent"), fixture("mktorrent_single.torrent")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, link(kChinese) + "\n" + link(kSingle) + "\n");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(Cli, FormatsShowNamesInUtf8) {
+    const std::string chinese = fixture("mktorrent_chinese.torrent");
+    const std::string gbk = fixture("handmade_gbk_name.torrent");
+    EXPECT_EQ(run({"--format", "named", chinese}).out, "[测试种子 中文名]" + link(kChinese) + "\n");
+    EXPECT_EQ(run({"--format=tsv", chinese, gbk}).out,
+              chinese + "\t测试种子 中文名\t" + link(kChinese) + "\n" + gbk + "\t测试种子 中文名\t" + link(kGbk) + "\n");
+    EXPECT_EQ(run({"--format", "json", chinese}).out,
+              "{\"path\":\"" + chinese + "\",\"name\":\"测试种子 中文名\",\"info_hash\":\"" + kChinese +
+                  "\",\"magnet\":\"" + link(kChinese) + "\",\"total_length\":60000,\"file_count\":3}\n");
+}
+
+TEST(Cli, ControlCharactersAndBadBytesKeepOneRecordPerLine) {
+    TempDir dir;
+    const auto file = dir.write("new\nline\t.torrent", torrentNamed("a\tb\nc\\d\x01")).string();
+    const auto tsv = run({"--format", "tsv", file});
+    ASSERT_EQ(lines(tsv.out).size(), 1u);
+    EXPECT_EQ(lines(tsv.out)[0].rfind(dir.path().string() + "/new\\nline\\t.torrent\t", 0), 0u);
+    EXPECT_NE(tsv.out.find("\ta\\tb\\nc\\\\d\\x01\t"), std::string::npos);
+
+    const auto bad = dir.write("bad\xff.torrent", torrentNamed("\xff\xfe")).string();
+    const auto json = run({"--format", "json", file, bad});
+    const auto records = lines(json.out);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_NE(records[0].find("\"name\":\"a\\tb\\nc\\\\d\\u0001\""), std::string::npos);
+    EXPECT_NE(records[1].find("bad\xef\xbf\xbd.torrent"), std::string::npos);  // U+FFFD
+    EXPECT_EQ(records[1].find('\xff'), std::string::npos);
+}
+
+TEST(Cli, UnreadableInputsAreNamedOnStderrAndGiveStatusOne) {
+    TempDir dir;
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {fixture("bad_empty.torrent"), "empty file"},
+        {fixture("bad_plain_text.torrent"), "not bencoded"},
+        {fixture("bad_top_list.torrent"), "not a dictionary"},
+        {fixture("bad_truncated_before_final_e.torrent"), "truncated"},
+        {(dir.path() / "missing.torrent").string(), "cannot open: No such file or directory"},
+        {"/dev/zero", "not bencoded"},
+    };
+    for (const auto& c : cases) {
+        const auto result = run({fixture("mktorrent_single.torrent"), c.path});
+        EXPECT_EQ(result.status, 1) << c.path;
+        EXPECT_EQ(result.out, link(kSingle) + "\n") << c.path;
+        EXPECT_EQ(result.err, "bt2magnet: " + c.path + ": " + c.reason + "\n");
+    }
+    const auto sparse = dir.path() / "x.torrent";
+    std::ofstream(sparse) << 'd';
+    ASSERT_EQ(truncate(sparse.c_str(), 4LL << 30), 0);
+    EXPECT_EQ(run({sparse}).err, "bt2magnet: " + sparse.string() + ": too large (over 64 MiB)\n");
+}
+
+TEST(Cli, FoldersAreWalkedInNameOrderWithTheirSubFolders) {
+    TempDir dir;
+    dir.write("B.TORRENT", torrentNamed("b"));
+    dir.write("a.torrent", torrentNamed("a"));
+    dir.write("notes.txt", "x");
+    dir.write("sub/c.torrent", torrentNamed("c"));
+    dir.write(".hidden/d.torrent", torrentNamed("d"));
+    dir.write(".e.torrent", torrentNamed("e"));
+    const auto result = run({"--format", "named", dir.path()});
+    EXPECT_EQ(result.status, 0);
+    std::vector<std::string> names;
+    for (const auto& line : lines(result.out)) names.push_back(line.substr(0, line.find(']') + 1));
+    EXPECT_EQ(names, (std::vector<std::string>{"[e]", "[a]", "[b]", "[c]"}));
+}
+
+TEST(Cli, BothCoresGiveTheSameOutputInTheSameOrder) {
+    TempDir dir;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "t" + std::to_string(i);
+        dir.write("f" + std::to_string(i % 7) + "/" + name + ".torrent", i % 50 == 0 ? "junk" : torrentNamed(name));
+    }
+    const auto one = run({"-j", "1", "--format", "tsv", dir.path()});
+    const auto two = run({"--jobs=2", "--format", "tsv", dir.path()});
+    EXPECT_EQ(lines(one.out).size(), 294u);
+    EXPECT_EQ(one.out, two.out);
+    EXPECT_EQ(one.err, two.err);
+    EXPECT_EQ(two.status, 1);
+}
+
+TEST(Cli, ExportWritesTheLinkFileAndDecryptReadsItBack) {
+    TempDir dir;
+    const std::string chinese = fixture("mktorrent_chinese.torrent");
+    const std::string single = fixture("mktorrent_single.torrent");
+    const auto target = (dir.path() / "links.txt").string();
+
+    auto result = run({"--export", target, chinese, single});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(readFile(target), link(kChinese) + "\r\n" + link(kSingle) + "\r\n");
+
+    // Names are written as GB18030 bytes.
+    const std::string namedPlain = "[\xb2\xe2\xca\xd4\xd6\xd6\xd7\xd3 \xd6\xd0\xce\xc4\xc3\xfb]" + link(kChinese) +
+                                   "\r\n[single_file.bin]" + link(kSingle) + "\r\n";
+    result = run({"--export", target, "--names", chinese, single});
+    EXPECT_EQ(readFile(target), namedPlain);
+
+    // The password is the first line of its file, without the line break, as GB18030 bytes.
+    const auto passwordFile = dir.write("pass", "密码 1\r\nignored\n").string();
+    result = run({"--export", target, "--names", "--password-file", passwordFile, chinese, single});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string encrypted = readFile(target);
+    EXPECT_EQ(encrypted.size(), namedPlain.size());
+    EXPECT_EQ(rc4Transform(encrypted, "\xc3\xdc\xc2\xeb 1"), namedPlain);
+
+    result = run({"--decrypt", target, "--password-file", passwordFile});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "[测试种子 中文名]" + link(kChinese) + "\r\n[single_file.bin]" + link(kSingle) + "\r\n");
+
+    ASSERT_EQ(setenv("BT2MAGNET_TEST_PASSWORD", "wrong", 1), 0);
+    result = run({"--decrypt", target, "--password-env", "BT2MAGNET_TEST_PASSWORD"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.find("magnet:"), std::string::npos);
+}
+
+TEST(Cli, AFailedExportSaysSoAndKeepsTheOldFile) {
+    TempDir dir;
+    const auto blocker = dir.write("file", "not a folder").string();
+    auto result = run({"--export", blocker + "/links.txt", fixture("mktorrent_single.torrent")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "bt2magnet: cannot save " + blocker + "/links.txt: Not a directory\n");
+
+    const auto emptyPassword = dir.write("empty", "\n").string();
+    const auto target = dir.write("old.txt", "old bytes").string();
+    result = run({"--export", target, "--password-file", emptyPassword, fixture("mktorrent_single.torrent")});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "bt2magnet: the password is empty\n");
+    EXPECT_EQ(readFile(target), "old bytes");
+}
+
+TEST(Cli, UsageErrorsGiveStatusTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--bogus", "x"},
+        {"--format", "xml", "x"},
+        {"--format"},
+        {"--names", "x"},
+        {"--password-env", "V", "x"},
+        {"--password", "secret", "x"},
+        {"--decrypt", "f"},
+        {"--decrypt", "f", "--password-env", "V", "extra"},
+        {"-j", "0", "x"},
+        {"--help=yes"},
+    };
+    for (const auto& args : cases) {
+        const auto result = run(args);
+        EXPECT_EQ(result.status, 2) << ::testing::PrintToString(args);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("bt2magnet: "), std::string::npos);
+    }
+}
+
+TEST(Cli, HelpShowsEveryOptionWithExamples) {
+    const auto help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--format", "links", "named", "tsv", "json", "--export", "--names", "--password-file",
+                               "--password-env", "--decrypt", "--jobs", "--help", "--version", "Examples:"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    const auto version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("bt2magnet ", 0), 0u);
+}
+
+TEST(CliProgram, ExitStatusAndStreamsOfTheRealExecutable) {
+    TempDir dir;
+    const auto out = dir.path() / "out";
+    const auto err = dir.path() / "err";
+    const std::string command = std::string(BT2MAGNET_CLI) + " " + fixture("mktorrent_single.torrent").string() +
+                                " /nonexistent >" + out.string() + " 2>" + err.string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readFile(out), link(kSingle) + "\n");
+    EXPECT_EQ(readFile(err), "bt2magnet: /nonexistent: cannot open: No such file or directory\n");
+}
+
+}  // namespace
