@@ -58,7 +58,7 @@ int decrypt(const CliOptions& options, const std::string& password, std::ostream
             << '\n';
         return 1;
     }
-    out << displayTextFromGb18030(decryptLinkFileText(file.bytes, passwordKey(password))) << std::flush;
+    out << displayTextFromGb18030(decryptLinkFileText(file.view(), passwordKey(password))) << std::flush;
     return 0;
 }
 

@@ -27,7 +27,7 @@ std::optional<std::string> readPassword(const CliOptions& options, std::string& 
                         (file.systemError ? std::string(": ") + std::strerror(file.systemError) : std::string());
                 return std::nullopt;
             }
-            text = std::move(file.bytes);
+            text = file.view();
         }
     }
     // Only the first line counts; its line break is not part of the password.

@@ -9,7 +9,7 @@
 std::string readLinkFileBytes(const std::string& path) {
     FileBytes file = readFileBytes(path, kLinkFileSizeLimit);
     if (file.error != ReadError::none) return {};
-    return std::move(file.bytes);
+    return std::string(file.view());
 }
 
 std::string passwordKey(const std::string& utf8Password) {

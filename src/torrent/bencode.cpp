@@ -43,7 +43,7 @@ private:
     };
 
     std::unique_ptr<CAtom> parseInteger();
-    std::optional<std::string> parseString();
+    std::optional<std::string_view> parseString();
     // Hands a finished value to the enclosing container; true when it was the outermost one.
     bool attach(std::unique_ptr<CAtom>& value);
 
@@ -80,7 +80,7 @@ std::unique_ptr<CAtom> Decoder::parseInteger() {
     return std::make_unique<CAtomLong>(value);
 }
 
-std::optional<std::string> Decoder::parseString() {
+std::optional<std::string_view> Decoder::parseString() {
     // Digits (leading zeros allowed) up to a ':', then that many bytes, all inside the buffer.
     std::size_t p = pos_;
     std::uint64_t count = 0;
@@ -92,7 +92,7 @@ std::optional<std::string> Decoder::parseString() {
     ++p;
     if (count > end_ - p) return std::nullopt;
     pos_ = p + count;
-    return std::string(reinterpret_cast<const char*>(buffer_ + p), count);
+    return std::string_view(reinterpret_cast<const char*>(buffer_ + p), count);
 }
 
 bool Decoder::attach(std::unique_ptr<CAtom>& value) {
@@ -132,8 +132,8 @@ std::unique_ptr<CAtom> Decoder::run() {
                 if (!isDigit(buffer_[pos_])) return nullptr;  // keys are byte strings
                 auto key = parseString();
                 if (!key) return nullptr;
-                showZerosAsSpaces(*key);
-                top.key = std::move(*key);
+                top.key.assign(*key);
+                showZerosAsSpaces(top.key);
                 top.haveKey = true;
                 top.valueBegin = pos_;
                 continue;
@@ -146,9 +146,13 @@ std::unique_ptr<CAtom> Decoder::run() {
                 value = parseInteger();
                 if (!value) return nullptr;
             } else if (isDigit(lead)) {
-                auto bytes = parseString();
+                const auto bytes = parseString();
                 if (!bytes) return nullptr;
-                value = std::make_unique<CAtomString>(std::move(*bytes));
+                constexpr std::size_t kShareFrom = 1024;  // shorter strings are cheaper to copy
+                if (report_ && report_->bufferOwner && bytes->size() >= kShareFrom)
+                    value = std::make_unique<CAtomString>(*bytes, report_->bufferOwner);
+                else
+                    value = std::make_unique<CAtomString>(std::string(*bytes));
             } else if (lead == 'l' || lead == 'd') {
                 if (frames_.size() >= static_cast<std::size_t>(kMaxBencodeDepth)) return nullptr;
                 ++pos_;
@@ -189,26 +193,28 @@ std::int64_t CAtomLong::textLength() const { return decimalLength(value_); }
 std::string CAtomLong::asText() const { return decimal(value_); }
 
 std::int64_t CAtomString::encodedSize() const {
-    const auto count = static_cast<std::int64_t>(bytes_.size());
+    const auto count = static_cast<std::int64_t>(bytes().size());
     return decimalLength(count) + 1 + count;
 }
 
 std::string CAtomString::asText() const {
-    std::string text = bytes_;
+    std::string text(bytes());
     showZerosAsSpaces(text);
     return text;
 }
 
 void CAtomString::assignBytes(const void* bytes, std::int32_t count) {
+    owner_.reset();
+    shared_ = {};
     if (count > 0)
-        bytes_.assign(static_cast<const char*>(bytes), static_cast<std::size_t>(count));
+        owned_.assign(static_cast<const char*>(bytes), static_cast<std::size_t>(count));
     else
-        bytes_.clear();
+        owned_.clear();
 }
 
 std::optional<std::string> CAtomString::bytesCopy() const {
-    if (bytes_.empty()) return std::nullopt;
-    return bytes_;
+    if (bytes().empty()) return std::nullopt;
+    return std::string(bytes());
 }
 
 CAtomList::CAtomList(const CAtomList& other) : CAtom() {
@@ -284,7 +290,7 @@ void encodeInto(const CAtom& value, std::string& out) {
         out += value.asText();
         out += 'e';
     } else if (value.isStringAtom()) {
-        const auto& bytes = static_cast<const CAtomString&>(value).bytes();
+        const std::string_view bytes = static_cast<const CAtomString&>(value).bytes();
         out += decimal(static_cast<std::int64_t>(bytes.size()));
         out += ':';
         out += bytes;

@@ -66,10 +66,13 @@ class CAtomString final : public CAtom {
 public:
     CAtomString() = default;
     CAtomString(const void* bytes, std::int32_t count) { assignBytes(bytes, count); }
-    explicit CAtomString(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit CAtomString(std::string bytes) : owned_(std::move(bytes)) {}
+    // Refers to bytes that `owner` keeps alive instead of copying them; copies share them too.
+    CAtomString(std::string_view bytes, std::shared_ptr<const void> owner)
+        : shared_(bytes), owner_(std::move(owner)) {}
     bool isStringAtom() const override { return true; }
     std::int64_t encodedSize() const override;
-    std::int64_t textLength() const override { return static_cast<std::int64_t>(bytes_.size()); }
+    std::int64_t textLength() const override { return static_cast<std::int64_t>(bytes().size()); }
     std::string asText() const override;
     std::unique_ptr<CAtom> clone() const override { return std::make_unique<CAtomString>(*this); }
 
@@ -77,10 +80,12 @@ public:
     void assignBytes(const void* bytes, std::int32_t count);
     // A copy of the bytes; none for an empty string.
     std::optional<std::string> bytesCopy() const;
-    const std::string& bytes() const { return bytes_; }
+    std::string_view bytes() const { return owner_ ? shared_ : std::string_view(owned_); }
 
 private:
-    std::string bytes_;
+    std::string owned_;
+    std::string_view shared_;  // used while owner_ is set
+    std::shared_ptr<const void> owner_;
 };
 
 class CAtomList final : public CAtom {
@@ -146,6 +151,9 @@ inline constexpr int kMaxBencodeDepth = 512;
 struct DecodeReport {
     // In: when not empty and the value is a dictionary, note where its value under this key lies.
     std::string watchKey;
+    // In: when set, it keeps the decoded buffer alive, and long byte strings refer into the buffer
+    // instead of being copied (a torrent's "pieces" is most of the file).
+    std::shared_ptr<const void> bufferOwner;
     // Out: index just past the last byte the value occupies.
     std::size_t end = 0;
     // Out: false when a list or dictionary ran into the end of the input without its 'e'.

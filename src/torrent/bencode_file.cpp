@@ -27,20 +27,20 @@ std::string describeLoadStatus(const LoadStatus& status) {
 BencodedFile readBencodedFile(const std::string& path, const std::string& watchKey) {
     BencodedFile file;
     // A stream whose first byte starts no value is rejected at once instead of read to the limit.
-    FileBytes read = readFileBytes(path, kMaxBencodedFileSize, startsBencodedValue);
-    switch (read.error) {
+    file.bytes = readFileBytes(path, kMaxBencodedFileSize, startsBencodedValue);
+    switch (file.bytes.error) {
     case ReadError::none: break;
-    case ReadError::cannotOpen: file.status = {LoadError::cannotOpen, read.systemError}; return file;
-    case ReadError::notAFile: file.status = {LoadError::notAFile, read.systemError}; return file;
+    case ReadError::cannotOpen: file.status = {LoadError::cannotOpen, file.bytes.systemError}; return file;
+    case ReadError::notAFile: file.status = {LoadError::notAFile, file.bytes.systemError}; return file;
     case ReadError::tooLarge: file.status = {LoadError::tooLarge, 0}; return file;
     }
-    file.bytes = std::move(read.bytes);
-    if (file.bytes.empty()) {
+    if (file.bytes.size == 0) {
         file.status.error = LoadError::empty;
         return file;
     }
     file.report.watchKey = watchKey;
-    file.value = decodeAtom(file.bytes, &file.report);
+    file.report.bufferOwner = file.bytes.data;
+    file.value = decodeAtom(file.bytes.view(), &file.report);
     if (!file.value) file.status.error = LoadError::notBencoded;
     return file;
 }

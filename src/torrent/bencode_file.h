@@ -21,7 +21,8 @@ struct LoadStatus {
 std::string describeLoadStatus(const LoadStatus& status);
 
 struct BencodedFile {
-    std::string bytes;             // the file's content (empty when it could not be read)
+    // The file's content (empty when it could not be read); long strings in `value` refer into it.
+    FileBytes bytes;
     std::unique_ptr<CAtom> value;  // the value at the first byte; none on any failure
     DecodeReport report;
     LoadStatus status;

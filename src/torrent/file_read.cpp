@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,38 +50,38 @@ FileBytes readFileBytes(const std::string& path, std::size_t limit, bool (*accep
         result.error = ReadError::tooLarge;
         return result;
     }
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    if (!regular) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
 
     // Regular files are sized up front; streams grow in steps, never past limit + 1 bytes.
     constexpr std::size_t kStreamStep = 64 * 1024;
     std::size_t capacity = regular ? static_cast<std::size_t>(info.st_size) + 1 : kStreamStep;
-    std::string& bytes = result.bytes;
+    std::shared_ptr<char[]> buffer = std::make_shared_for_overwrite<char[]>(capacity);
     std::size_t used = 0;
-    bytes.resize(capacity);
     for (;;) {
         if (used == capacity) {
             if (used > limit) break;
             capacity = std::min(capacity * 2, limit + 1);
-            bytes.resize(capacity);
+            auto larger = std::make_shared_for_overwrite<char[]>(capacity);
+            std::memcpy(larger.get(), buffer.get(), used);
+            buffer = std::move(larger);
         }
-        const ssize_t got = ::read(fd.get(), bytes.data() + used, capacity - used);
+        const ssize_t got = ::read(fd.get(), buffer.get() + used, capacity - used);
         if (got < 0) {
             if (errno == EINTR) continue;
             result.error = ReadError::cannotOpen;
             result.systemError = errno;
-            bytes.clear();
             return result;
         }
         if (got == 0) break;
         const bool firstChunk = used == 0;
         used += static_cast<std::size_t>(got);
-        if (firstChunk && acceptFirstByte && !acceptFirstByte(static_cast<unsigned char>(bytes[0]))) break;
+        if (firstChunk && acceptFirstByte && !acceptFirstByte(static_cast<unsigned char>(buffer[0]))) break;
     }
-    bytes.resize(used);
     if (used > limit) {
         result.error = ReadError::tooLarge;
-        bytes.clear();
-        bytes.shrink_to_fit();
+        return result;
     }
+    result.data = std::move(buffer);
+    result.size = used;
     return result;
 }

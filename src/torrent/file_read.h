@@ -1,14 +1,20 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 enum class ReadError { none, cannotOpen, notAFile, tooLarge };
 
 struct FileBytes {
-    std::string bytes;
+    // The content: `size` bytes at `data` (left uninitialised past them, so reading costs no fill).
+    std::shared_ptr<char[]> data;
+    std::size_t size = 0;
     ReadError error = ReadError::none;
     int systemError = 0;  // errno of a failed open or read
+
+    std::string_view view() const { return {data.get(), size}; }
 };
 
 // Reads a whole file of at most `limit` bytes. A larger one is rejected after at most limit + 1

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -126,7 +127,7 @@ bool CTorrent::load(const std::string& path) {
     // Peers identify a torrent by the SHA-1 of the "info" bytes exactly as they stand in the file.
     infoHash_.reset();
     if (infoDict_ && file.report.watchedFound)
-        infoHash_.update(file.bytes.data() + file.report.watchedBegin, file.report.watchedEnd - file.report.watchedBegin);
+        infoHash_.update(file.bytes.data.get() + file.report.watchedBegin, file.report.watchedEnd - file.report.watchedBegin);
     else
         infoHash_.update("de", 2);
     infoHash_.final();
@@ -184,7 +185,7 @@ bool CTorrent::getPieceHashes(std::vector<PieceHash>& out) const {
     out.clear();
     const CAtomString* pieces = asString(info().lookup("pieces"));
     if (!pieces || pieces->bytes().empty()) return false;
-    const std::string& bytes = pieces->bytes();
+    const std::string_view bytes = pieces->bytes();
     out.resize((bytes.size() + 19) / 20);
     for (std::size_t block = 0; block < out.size(); ++block) {
         // A short final block is padded with zero bytes.
@@ -203,31 +204,45 @@ std::int32_t CTorrent::getPieceCount() const {
 std::int64_t CTorrent::getTotalLength() const {
     if (const CAtomLong* length = asLong(info().lookup("length"))) return length->number();
     std::uint64_t total = 0;  // unsigned so that absurd lengths wrap instead of overflowing
-    for (const FileEntry& entry : getFileEntries()) total += static_cast<std::uint64_t>(entry.length);
+    if (!visitFileEntries([&total](const FileEntryView& entry) { total += static_cast<std::uint64_t>(entry.length); }))
+        return 0;
     return static_cast<std::int64_t>(total);
 }
 
 std::vector<FileEntry> CTorrent::getFileEntries() const {
     std::vector<FileEntry> entries;
+    const bool wellFormed = visitFileEntries([&entries](const FileEntryView& entry) {
+        FileEntry built;
+        for (const auto& component : entry.path->itemsRef()) {
+            built.path += '\\';
+            built.path += component->asText();
+        }
+        built.length = entry.length;
+        built.index = static_cast<std::int32_t>(entries.size());
+        entries.push_back(std::move(built));
+    });
+    if (!wellFormed) entries.clear();
+    return entries;
+}
+
+bool CTorrent::visitFileEntries(const std::function<void(const FileEntryView&)>& visit) const {
     const CAtomList* files = asList(info().lookup("files"));
-    if (!files) return entries;
+    if (!files) return true;
+    // Check the whole list first: one malformed entry means no entry is reported.
     for (const auto& item : files->itemsRef()) {
         const CAtomDicti* file = asDict(item.get());
         const CAtomLong* length = file ? asLong(file->lookup("length")) : nullptr;
         const CAtomList* path = file ? asList(file->lookup("path")) : nullptr;
-        if (!length || length->number() < 0 || !path) return {};
-        FileEntry entry;
-        for (const auto& component : path->itemsRef()) {
-            const CAtomString* part = asString(component.get());
-            if (!part) return {};
-            entry.path += '\\';
-            entry.path += part->asText();
-        }
-        entry.length = length->number();
-        entry.index = static_cast<std::int32_t>(entries.size());
-        entries.push_back(std::move(entry));
+        if (!length || length->number() < 0 || !path) return false;
+        for (const auto& component : path->itemsRef())
+            if (!component->isStringAtom()) return false;
     }
-    return entries;
+    for (const auto& item : files->itemsRef()) {
+        const auto& file = static_cast<const CAtomDicti&>(*item);
+        visit({static_cast<const CAtomLong*>(file.lookup("length"))->number(),
+               static_cast<const CAtomList*>(file.lookup("path"))});
+    }
+    return true;
 }
 
 bool CTorrent::getFiles(std::vector<std::int64_t>& lengths, std::vector<std::string>& paths) const {

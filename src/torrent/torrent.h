@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,12 @@ public:
     std::string getInfoHash(InfoHashForm form = InfoHashForm::hex) const;
 
 private:
+    struct FileEntryView {
+        std::int64_t length;
+        const CAtomList* path;  // every item a byte string
+    };
+    // Visits the entries of "files" in order; false (and no visit) when any entry is malformed.
+    bool visitFileEntries(const std::function<void(const FileEntryView&)>& visit) const;
     const CAtomDicti& info() const { return infoDict_ ? *infoDict_ : emptyDict_; }
 
     CAtomDicti metainfo_;

@@ -163,6 +163,29 @@ TEST(Decode, CanonicalInputRoundTripsExactly) {
     }
 }
 
+TEST(Decode, LongStringsShareTheBufferTheyCameFrom) {
+    auto buffer = std::make_shared<const std::string>("l2000:" + std::string(2000, 'x') + "3:abce");
+    DecodeReport report;
+    report.bufferOwner = buffer;
+    auto list = decodeAtom(*buffer, &report);
+    ASSERT_NE(list, nullptr);
+    const auto& items = static_cast<const CAtomList&>(*list).itemsRef();
+    const auto& shared = static_cast<const CAtomString&>(*items[0]);
+    EXPECT_EQ(shared.bytes().data(), buffer->data() + 6);
+    EXPECT_NE(static_cast<const CAtomString&>(*items[1]).bytes().data(), buffer->data() + 2011);
+
+    // Copies keep the buffer alive after everything else let go of it.
+    const std::weak_ptr<const std::string> watch = buffer;
+    auto copy = list->clone();
+    buffer.reset();
+    report.bufferOwner.reset();
+    list.reset();
+    EXPECT_FALSE(watch.expired());
+    EXPECT_EQ(encodeAtom(*copy), "l2000:" + std::string(2000, 'x') + "3:abce");
+    copy.reset();
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST(Atoms, SizesAndTextForms) {
     EXPECT_EQ(CAtomLong(-42).asText(), "-42");
     EXPECT_EQ(CAtomLong(-42).encodedSize(), 5);
@@ -228,7 +251,8 @@ TEST(BencodedFile, HugeAndEndlessInputsAreRejectedWithoutReadingThemWhole) {
     ASSERT_EQ(truncate(sparse.c_str(), 4LL << 30), 0);
     BencodedFile file = readBencodedFile(sparse.string());
     EXPECT_EQ(file.status.error, LoadError::tooLarge);
-    EXPECT_TRUE(file.bytes.empty());
+    EXPECT_EQ(file.bytes.size, 0u);
+    EXPECT_EQ(file.bytes.data, nullptr);
 
     // A stream that reports no size: rejected at its first byte.
     EXPECT_EQ(readBencodedFile("/dev/zero").status.error, LoadError::notBencoded);
