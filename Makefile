@@ -1,8 +1,10 @@
 # Thin wrappers around CMake; every target installs what is missing first.
-.PHONY: run test bench asan deps build clean
+.PHONY: run test bench asan deps build clean fuzz
 
 BUILD := build
 CLI := $(BUILD)/bin/bt2magnet
+FUZZ_BUILD := build-fuzz
+SECONDS ?= 60
 
 deps:
 	@scripts/install-deps
@@ -25,9 +27,23 @@ asan: deps
 	@cmake --build --preset asan
 	@ctest --preset asan -j2
 
+# The corpus is generated once into $(BUILD)/bench-corpus and reused while make_corpus is unchanged.
 bench: build
-	@$(BUILD)/bin/sha1_bench --benchmark_min_time=0.5
+	@echo "== SHA-1: CSHA1 against OpenSSL, 1 KiB and 64 KiB =="
+	@$(BUILD)/bin/sha1_bench --benchmark_min_time=0.5 --benchmark_filter='/(1024|65536)$$'
+	@echo
+	@echo "== Torrent reading: readTorrentFileInfo (file, decode, info hash) and decodeAtom alone =="
 	@$(BUILD)/bin/decode_bench --benchmark_min_time=0.5
+	@echo
+	@echo "== 10,000 torrents: bt2magnet against the read-and-hash floor =="
+	@$(BUILD)/bin/corpus_bench --count 10000 --seed 1 --cache $(BUILD)/bench-corpus
+
+# Each libFuzzer harness for SECONDS seconds on a working copy of its corpus (see fuzz/README.md).
+fuzz:
+	@scripts/install-deps fuzz
+	@cmake --preset fuzz -B $(FUZZ_BUILD) >/dev/null
+	@cmake --build $(FUZZ_BUILD)
+	@fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(SECONDS)
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan $(FUZZ_BUILD)
