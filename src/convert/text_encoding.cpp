@@ -1,11 +1,25 @@
 #include "convert/text_encoding.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <utility>
 #include <iconv.h>
 
 namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+void appendUtf8(char32_t code, std::string& out) {
+    if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+}
 
 // One iconv conversion descriptor, closed when it goes out of scope.
 class Iconv {
@@ -85,10 +99,42 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string standardFormOfLegacyPrivateUse(std::string_view utf8) {
+    // Characters that GB18030-2005 could only reach through private-use code points, and the
+    // standard code points that GB18030-2022 (and glibc's converter) gives the same byte codes.
+    static constexpr std::pair<char32_t, char32_t> kLegacy[] = {
+        {0xE78D, 0xFE10}, {0xE78E, 0xFE12}, {0xE78F, 0xFE11}, {0xE790, 0xFE13}, {0xE791, 0xFE14},
+        {0xE792, 0xFE15}, {0xE793, 0xFE16}, {0xE794, 0xFE17}, {0xE795, 0xFE18}, {0xE796, 0xFE19},
+        {0xE816, 0x20087}, {0xE817, 0x20089}, {0xE818, 0x200CC}, {0xE81E, 0x9FB4}, {0xE826, 0x9FB5},
+        {0xE82B, 0x9FB6}, {0xE82C, 0x9FB7}, {0xE831, 0x215D7}, {0xE832, 0x9FB8}, {0xE83B, 0x2298F},
+        {0xE843, 0x9FB9}, {0xE854, 0x9FBA}, {0xE855, 0x241FE}, {0xE864, 0x9FBB},
+    };
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        // Every legacy code point is a three-byte sequence EE 9E xx or EE A0/A1 xx.
+        if (static_cast<unsigned char>(utf8[i]) == 0xEE && i + 2 < utf8.size()) {
+            const char32_t code = (char32_t{0xE} << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+                                  (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+            const auto* found = std::find_if(std::begin(kLegacy), std::end(kLegacy),
+                                             [code](const auto& entry) { return entry.first == code; });
+            if (found != std::end(kLegacy)) {
+                appendUtf8(found->second, out);
+                i += 3;
+                continue;
+            }
+        }
+        out += utf8[i++];
+    }
+    return out;
+}
+
 std::optional<std::string> gb18030FromUtf8(std::string_view utf8) {
     // Checked here so that strictness does not depend on the iconv build.
     if (!isValidUtf8(utf8)) return std::nullopt;
-    return Iconv("GB18030", "UTF-8").convert(utf8);
+    Iconv encoder("GB18030", "UTF-8");
+    if (utf8.find('\xEE') == std::string_view::npos) return encoder.convert(utf8);
+    return encoder.convert(standardFormOfLegacyPrivateUse(utf8));
 }
 
 std::optional<std::string> utf8FromGb18030(std::string_view gb18030) {

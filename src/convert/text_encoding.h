@@ -7,8 +7,12 @@
 #include <string>
 #include <string_view>
 
-// None when the bytes are not valid UTF-8 (or are cut short).
+// None when the bytes are not valid UTF-8 (or are cut short). The 24 private-use characters that
+// GB18030-2005 assigned to two-byte codes are written with those codes.
 std::optional<std::string> gb18030FromUtf8(std::string_view utf8);
+// Valid UTF-8 with those 24 private-use characters replaced by the standard characters that the
+// same codes stand for today: what a text reads as after a trip through GB18030.
+std::string standardFormOfLegacyPrivateUse(std::string_view utf8);
 // None when the bytes are not valid GB18030.
 std::optional<std::string> utf8FromGb18030(std::string_view gb18030);
 

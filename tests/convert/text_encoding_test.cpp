@@ -102,3 +102,13 @@ TEST(DisplayText, LongRunOfUndecodableBytesGivesOneMarkEach) {
 }
 
 }  // namespace
+
+TEST(NameEncoding, LegacyPrivateUseCharactersKeepTheirTwoByteCodes) {
+    // Names written with GB18030-2005's private-use forms still convert: to the codes GBK readers
+    // know, which read back as the standard characters (U+FE10, U+20087) those codes mean today.
+    EXPECT_EQ(gb18030FromUtf8("a\xEE\x9E\x8D" "b"), std::optional<std::string>("a\xA6\xD9" "b"));
+    EXPECT_EQ(gb18030FromUtf8("\xEE\xA0\x96"), std::optional<std::string>("\xFE\x51"));
+    EXPECT_EQ(standardFormOfLegacyPrivateUse("a\xEE\x9E\x8D\xEE\xA0\x96\xEE\x80\x80"),
+              "a\xEF\xB8\x90\xF0\xA0\x82\x87\xEE\x80\x80");
+    EXPECT_EQ(displayTextFromGb18030("\xA6\xD9"), "\xEF\xB8\x90");
+}

@@ -1,0 +1,104 @@
+// The torrent reader on arbitrary file content: the record must be consistent, and a loaded
+// torrent's info hash must be the SHA-1 of the bytes the decoder reports for "info" (or of "de").
+
+#include "fuzz_check.h"
+#include "torrent/bencode.h"
+#include "torrent/sha1.h"
+#include "torrent/torrent_file_info.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// One scratch file for the whole process, rewritten for every input.
+class ScratchFile {
+public:
+    ScratchFile() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "torrent_file_fuzz.XXXXXX").string();
+        fd_ = ::mkstemp(pattern.data());
+        FUZZ_CHECK(fd_ >= 0);
+        path_ = pattern;
+    }
+    ~ScratchFile() {
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    // Overwrites, then cuts to size: on ext4 a truncation to zero makes the next close flush to disk.
+    const std::string& write(std::string_view bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t written = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            FUZZ_CHECK(written > 0);
+            done += static_cast<std::size_t>(written);
+        }
+        FUZZ_CHECK(::ftruncate(fd_, static_cast<off_t>(bytes.size())) == 0);
+        return path_;
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+std::string sha1Hex(std::string_view bytes) {
+    CSHA1 sha;
+    sha.update(bytes.data(), bytes.size());
+    sha.final();
+    return sha.reportHash(0);
+}
+
+bool isLowerHexDigest(const std::string& text) {
+    if (text.size() != 2 * CSHA1::digestSize) return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// Why these bytes are no torrent, judged from the decoder alone.
+LoadError expectedError(std::string_view bytes, const CAtom* value, const DecodeReport& report) {
+    if (bytes.empty()) return LoadError::empty;
+    if (!value) return LoadError::notBencoded;
+    if (!value->isDictiAtom()) return LoadError::notDictionary;
+    if (!report.complete) return LoadError::truncated;
+    return LoadError::none;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static ScratchFile scratch;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    LoadStatus status;
+    const auto info = readTorrentFileInfo(scratch.write(bytes), &status);
+    FUZZ_CHECK(info != nullptr);
+    FUZZ_CHECK(info->fileLengths.size() == info->filePaths.size());
+
+    DecodeReport report;
+    report.watchKey = "info";
+    const auto value = decodeAtom(bytes, &report);
+    FUZZ_CHECK(status.error == expectedError(bytes, value.get(), report));
+    if (status.error != LoadError::none) {
+        FUZZ_CHECK(info->infoHash.empty() && info->name.empty() && info->fileLengths.empty());
+        return 0;
+    }
+
+    FUZZ_CHECK(isLowerHexDigest(info->infoHash));
+    const CAtom* infoValue = static_cast<const CAtomDicti&>(*value).lookup("info");
+    if (infoValue && infoValue->isDictiAtom()) {
+        FUZZ_CHECK(report.watchedFound && report.watchedBegin < report.watchedEnd && report.watchedEnd <= size);
+        FUZZ_CHECK(info->infoHash == sha1Hex(bytes.substr(report.watchedBegin, report.watchedEnd - report.watchedBegin)));
+    } else {
+        FUZZ_CHECK(info->infoHash == sha1Hex("de"));
+    }
+    return 0;
+}
