@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,18 +53,28 @@ FileBytes readFileBytes(const std::string& path, std::size_t limit, bool (*accep
     }
     if (!regular) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
 
-    // Regular files are sized up front; streams grow in steps, never past limit + 1 bytes.
+    // Regular files are sized up front; streams grow in steps, never past limit + 1 bytes. The
+    // buffer grows with realloc, which moves large blocks by remapping pages, so an endless stream
+    // costs the limit once instead of the old and the new copy side by side.
     constexpr std::size_t kStreamStep = 64 * 1024;
     std::size_t capacity = regular ? static_cast<std::size_t>(info.st_size) + 1 : kStreamStep;
-    std::shared_ptr<char[]> buffer = std::make_shared_for_overwrite<char[]>(capacity);
+    std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char*>(std::malloc(capacity)), &std::free);
+    if (!buffer) {
+        result.error = ReadError::tooLarge;
+        return result;
+    }
     std::size_t used = 0;
     for (;;) {
         if (used == capacity) {
             if (used > limit) break;
             capacity = std::min(capacity * 2, limit + 1);
-            auto larger = std::make_shared_for_overwrite<char[]>(capacity);
-            std::memcpy(larger.get(), buffer.get(), used);
-            buffer = std::move(larger);
+            char* larger = static_cast<char*>(std::realloc(buffer.get(), capacity));
+            if (!larger) {
+                result.error = ReadError::tooLarge;
+                return result;
+            }
+            (void)buffer.release();
+            buffer.reset(larger);
         }
         const ssize_t got = ::read(fd.get(), buffer.get() + used, capacity - used);
         if (got < 0) {
@@ -75,13 +86,13 @@ FileBytes readFileBytes(const std::string& path, std::size_t limit, bool (*accep
         if (got == 0) break;
         const bool firstChunk = used == 0;
         used += static_cast<std::size_t>(got);
-        if (firstChunk && acceptFirstByte && !acceptFirstByte(static_cast<unsigned char>(buffer[0]))) break;
+        if (firstChunk && acceptFirstByte && !acceptFirstByte(static_cast<unsigned char>(buffer.get()[0]))) break;
     }
     if (used > limit) {
         result.error = ReadError::tooLarge;
         return result;
     }
-    result.data = std::move(buffer);
+    result.data = std::shared_ptr<char[]>(buffer.release(), &std::free);
     result.size = used;
     return result;
 }
