@@ -132,13 +132,10 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, bool err
             status = 1;
             return;
         }
-        const TorrentFileInfo& info = *result.info;
-        LinkRecord record{files[index], info.name, info.infoHash, info.totalLength,
-                          info.fileLengths.empty() ? 1 : info.fileLengths.size()};
         if (options.exportFile)
-            exported.push_back(std::move(record));
+            exported.push_back(std::move(result.record));
         else
-            out << formatRecord(record, options.format);
+            out << formatRecord(result.record, options.format);
     });
     progress.clear();
     out << std::flush;

@@ -1,5 +1,7 @@
 #include "cli/ordered_conversion.h"
 
+#include "torrent/torrent.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -7,9 +9,16 @@
 
 namespace {
 
+// Only the facts the command line prints: no tracker list, dates or file paths to build.
 Conversion convert(const std::string& path) {
     Conversion result;
-    result.info = readTorrentFileInfo(path, &result.status);
+    CTorrent torrent;
+    const bool loaded = torrent.load(path);
+    result.status = torrent.loadStatus();
+    if (!loaded) return result;
+    const std::size_t files = torrent.getFileCount();
+    result.record = {path, torrent.getName(), torrent.getInfoHash(InfoHashForm::hex), torrent.getTotalLength(),
+                     files == 0 ? 1 : files};
     return result;
 }
 

@@ -225,6 +225,11 @@ std::vector<FileEntry> CTorrent::getFileEntries() const {
     return entries;
 }
 
+std::size_t CTorrent::getFileCount() const {
+    std::size_t count = 0;
+    return visitFileEntries([&count](const FileEntryView&) { ++count; }) ? count : 0;
+}
+
 bool CTorrent::visitFileEntries(const std::function<void(const FileEntryView&)>& visit) const {
     const CAtomList* files = asList(info().lookup("files"));
     if (!files) return true;

@@ -54,6 +54,8 @@ public:
     std::int64_t getTotalLength() const;
     // Empty when any entry of "files" is malformed.
     std::vector<FileEntry> getFileEntries() const;
+    // How many entries getFileEntries gives, without building their paths.
+    std::size_t getFileCount() const;
     bool getFiles(std::vector<std::int64_t>& lengths, std::vector<std::string>& paths) const;
     // SHA-1 of the bytes the "info" dictionary occupies in the file (of "de" when there is none):
     // 40 lower-case hex digits, or the 20 bytes percent-escaped.
