@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes the seed corpora in fuzz/corpus/. Usage: fuzz/make_seeds.py PATH_TO_BT2MAGNET
 
-The bencode snippets and texts are written here; torrents are copied from tests/fixtures/; the
-encrypted link files come from `bt2magnet --export` itself. Running it again gives the same files.
+The bencode snippets, texts and pages are written here; torrents are copied from tests/fixtures/;
+the encrypted link files come from `bt2magnet --export` itself. Running it again gives the same files.
 """
 
 import os
@@ -64,6 +64,22 @@ TEXTS = {
     "invalid_gb18030": b"\x80\xff\x81\x20\x81\x30\x81",
 }
 
+# Notice and banner pages: GBK text, CR LF splits around two- and four-byte characters, addresses
+# on both sides of the link checks, and the leading bytes of accepted pictures.
+BANNER = {
+    "notice_gbk_then_zero": "公告\r\n第二行".encode("gbk") + b"\x00after",
+    "banner_two_pieces": b"http://notice.example/banner.bmp\r\nhttp://example.com/click?id=7",
+    "banner_lead_byte_takes_cr": b"A\xb0\r\nB\r\n\xfe",
+    "banner_four_byte_char": "🎵".encode("gb18030") + b"\r\nhttps://[::1]:8080/x",
+    "banner_empty_pieces": b"\r\n\r\n\r",
+    "banner_user_info": b"http://x.example/p.gif\r\nhttp://user@evil.example/",
+    "link_backslash_host": b"http://evil.example\\@example.com/",
+    "link_upper_case_port": b"HTTPS://Example.COM:65535/#top",
+    "link_longest": b"http://example.com/" + b"a" * (2048 - 19),
+    "picture_bmp": b"BM6\x10\x00\x00",
+    "picture_pcx": b"\x0a\x05\x01\x08",
+}
+
 # (password exported with, password typed, --names) for each link file made from two fixtures.
 LINK_FILES = {
     "ascii_password": ("secret", "secret", False),
@@ -109,6 +125,8 @@ def main():
     write("torrent_file_fuzz", "long_pieces.torrent", LONG_PIECES)
     for name, data in TEXTS.items():
         write("text_encoding_fuzz", name, data)
+    for name, data in BANNER.items():
+        write("banner_page_fuzz", name, data)
     with tempfile.TemporaryDirectory() as work:
         for name, (password, typed, names) in LINK_FILES.items():
             key = typed.encode("utf-8")

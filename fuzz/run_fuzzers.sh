@@ -18,6 +18,7 @@ harnesses=(
   "torrent_file_fuzz 65536 bencode.dict"
   "decrypt_fuzz 4096 -"
   "text_encoding_fuzz 4096 -"
+  "banner_page_fuzz 4096 banner.dict"
 )
 
 mkdir -p "$build/crashes"

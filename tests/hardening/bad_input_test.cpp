@@ -1,0 +1,265 @@
+// Hostile and broken inputs named on the real bt2magnet's command line. Each case sets up one
+// input, runs the program on it followed by a good torrent, and expects its exit status, the
+// links printed (the good torrent's last: the run goes on) and its messages. A case that hangs is
+// ended by the child time limit and fails; under the asan preset a leak fails it too (the
+// sanitizer's report changes the exit status and stderr).
+
+#include "convert/conversion.h"
+#include "convert/conversion_fakes.h"
+#include "hardening/child_process.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace hardening_testing;
+using convert_testing::kAbcdHash;
+using convert_testing::torrentBytes;
+using testing_support::TempDir;
+
+std::string link(const std::string& hash) { return "magnet:?xt=urn:btih:" + hash + "\n"; }
+
+// Info hashes by Python's hashlib: torrentBytes("x"), and the torrent of the three-byte pieces.
+const std::string kX = "f8b4708cabcee64324dbff222c0aeb9c5746cff7";
+const std::string kY = "9389db462fe25172fbd585aedc8ab9b546f9f918";
+const std::string kZ = "f95b2fa26ee59b8f4988ef1b37e516a317fe1477";
+const std::string kThreeBytePieces = "54f0629b84507438acff8a9b092bce640269d8d2";
+
+// Writes 'd' (a bencoded value starts) and then 'l' bytes into a FIFO until it is killed.
+class EndlessFifoWriter {
+public:
+    explicit EndlessFifoWriter(const std::string& fifo) {
+        // Opened before the reader comes, so that the reader finds a writer and never an end.
+        const int fd = ::open(fifo.c_str(), O_RDWR);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::alarm(kChildTimeLimitSeconds);
+            std::string chunk(65536, 'l');
+            chunk[0] = 'd';
+            while (::write(fd, chunk.data(), chunk.size()) > 0) chunk[0] = 'l';
+            ::_exit(0);
+        }
+        ::close(fd);
+    }
+    ~EndlessFifoWriter() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    EndlessFifoWriter(const EndlessFifoWriter&) = delete;
+    EndlessFifoWriter& operator=(const EndlessFifoWriter&) = delete;
+
+private:
+    pid_t pid_;
+};
+
+// What one case sets up; inputs go below in/, the good torrent beside it.
+struct Scene {
+    ~Scene() {
+        if (tearDown) tearDown();
+    }
+    TempDir dir;
+    fs::path in = dir.path() / "in";
+    std::unique_ptr<EndlessFifoWriter> writer;
+    std::string locked;              // a path that only root may read, when the case has one
+    std::function<void()> tearDown;  // runs before the folder is removed
+};
+
+// Makes a case's input and gives the argument that names it.
+using Input = std::function<std::string(Scene&)>;
+
+struct BadInputCase {
+    const char* name;
+    Input input;
+    int status;
+    std::string out;  // printed for the input, before the good torrent's link
+    std::string err;  // "{input}" stands for the argument
+    Privilege privilege = Privilege::asIs;
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string notTorrent(const std::string& reason) { return "bt2magnet: {input}: " + reason + "\n"; }
+
+Input file(std::string bytes) {
+    return [bytes](Scene& scene) { return scene.dir.write("in/x.torrent", bytes).string(); };
+}
+
+std::string nested(std::size_t depth) { return std::string(depth, 'l') + std::string(depth, 'e'); }
+
+// A torrent whose info dictionary is `info` (without its 'd' and 'e').
+std::string torrentWithInfo(const std::string& info) { return "d4:infod" + info + "ee"; }
+
+std::string sparseFile(Scene& scene) {
+    const fs::path path = scene.dir.write("in/x.torrent", "d");
+    fs::resize_file(path, std::uintmax_t{4} << 30);
+    return path.string();
+}
+
+std::string fifo(Scene& scene) {
+    fs::create_directories(scene.in);
+    const fs::path path = scene.in / "x.torrent";
+    if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    return path.string();
+}
+
+std::string endlessFifo(Scene& scene) {
+    const std::string path = fifo(scene);
+    scene.writer = std::make_unique<EndlessFifoWriter>(path);
+    return path;
+}
+
+std::string folderNamedLikeATorrent(Scene& scene) {
+    scene.dir.write("in/x.torrent/inner.torrent", torrentBytes("x"));
+    return (scene.in / "x.torrent").string();
+}
+
+std::string unreadableFile(Scene& scene) {
+    const fs::path path = scene.dir.write("in/x.torrent", torrentBytes("x"));
+    fs::permissions(path, fs::perms::none);
+    scene.locked = path.string();
+    return path.string();
+}
+
+// a/ and b/ and c/ with a torrent each; a/up leads back to the top, b/to-c and c/to-b into each other.
+std::string treeWithTwoLinkLoops(Scene& scene) {
+    scene.dir.write("in/a/x.torrent", torrentBytes("x"));
+    scene.dir.write("in/b/y.torrent", torrentBytes("y"));
+    scene.dir.write("in/c/z.torrent", torrentBytes("z"));
+    fs::create_directory_symlink("..", scene.in / "a" / "up");
+    fs::create_directory_symlink("../c", scene.in / "b" / "to-c");
+    fs::create_directory_symlink("../b", scene.in / "c" / "to-b");
+    return scene.in.string();
+}
+
+std::string treeWithAnUnreadableFolder(Scene& scene) {
+    scene.dir.write("in/locked/y.torrent", torrentBytes("y"));
+    scene.dir.write("in/open/x.torrent", torrentBytes("x"));
+    fs::permissions(scene.in / "locked", fs::perms::none);
+    scene.locked = (scene.in / "locked").string();
+    return scene.in.string();
+}
+
+std::string treeFifteenHundredLevelsDeep(Scene& scene) {
+    auto levels = std::make_shared<std::vector<fs::path>>();
+    fs::path level = scene.in;
+    fs::create_directory(level);
+    for (int i = 0; i < 1500; ++i) {
+        levels->push_back(level /= "d");
+        if (::mkdir(level.c_str(), 0700) != 0) throw std::runtime_error("mkdir failed");
+    }
+    const fs::path bottom = level / "x.torrent";
+    std::ofstream(bottom, std::ios::binary) << torrentBytes("x");
+    // Taken down from the bottom: a recursive removal would hold a handle per level.
+    scene.tearDown = [levels, bottom] {
+        fs::remove(bottom);
+        for (auto it = levels->rbegin(); it != levels->rend(); ++it) fs::remove(*it);
+    };
+    return scene.in.string();
+}
+
+class BadInput : public testing::TestWithParam<BadInputCase> {};
+
+TEST_P(BadInput, EndsWithItsOutcomeAndTheRunGoesOn) {
+    const BadInputCase& c = GetParam();
+    Scene scene;
+    const std::string input = c.input(scene);
+    if (c.privilege == Privilege::permissionsApply && !permissionsApplyTo(scene.locked))
+        GTEST_SKIP() << "file permissions cannot be made to apply to this user";
+    const std::string good = scene.dir.write("good.torrent", torrentBytes("abcd")).string();
+
+    const ProgramRun run = runProgram({BT2MAGNET_CLI, input, good}, c.privilege);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out + link(kAbcdHash));
+    EXPECT_EQ(run.err, replaced(c.err, "{input}", input));
+}
+
+std::string caseName(const testing::TestParamInfo<BadInputCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Decoder, BadInput,
+    testing::Values(
+        BadInputCase{"OneMillionLThenOneMillionE", file(nested(1000000)), 1, "", notTorrent("not bencoded")},
+        BadInputCase{"Depth10000", file(nested(10000)), 1, "", notTorrent("not bencoded")},
+        BadInputCase{"Depth512TheDeepestTaken", file(nested(512)), 1, "", notTorrent("not a dictionary")},
+        BadInputCase{"Depth513", file(nested(513)), 1, "", notTorrent("not bencoded")},
+        BadInputCase{"Digits55", file("55"), 1, "", notTorrent("not bencoded")},
+        BadInputCase{"LoneL", file("l"), 1, "", notTorrent("not a dictionary")},
+        BadInputCase{"ListCutInAString", file("l2:..0"), 1, "", notTorrent("not bencoded")},
+        BadInputCase{"DictionaryCutInNestedLists", file("d1:xllli"), 1, "", notTorrent("not bencoded")},
+        BadInputCase{"TorrentCutAfterAValue", file("d4:infod4:name1:a"), 1, "", notTorrent("truncated")},
+        BadInputCase{"Count4294967295", file("4294967295:"), 1, "", notTorrent("not bencoded")},
+        BadInputCase{"IntegerPast64Bits", file("i184467440737095516154e"), 1, "", notTorrent("not bencoded")},
+        BadInputCase{"StringCountPastTheEnd", file(torrentWithInfo("4:name999:abc")), 1, "",
+                     notTorrent("not bencoded")},
+        // Nothing checks the piece hashes: the link is the info dictionary's hash all the same.
+        BadInputCase{"PiecesOfThreeBytes",
+                     file(torrentWithInfo("6:lengthi1e4:name1:a12:piece lengthi16384e6:pieces3:abc")), 0,
+                     link(kThreeBytePieces), ""}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadInput,
+    testing::Values(
+        BadInputCase{"SparseFileOf4GiB", sparseFile, 1, "", notTorrent("too large (over 64 MiB)")},
+        BadInputCase{"DevZero", [](Scene&) { return std::string("/dev/zero"); }, 1, "", notTorrent("not bencoded")},
+        BadInputCase{"FifoWithoutWriter", fifo, 1, "", notTorrent("empty file")},
+        BadInputCase{"FifoThatNeverEnds", endlessFifo, 1, "", notTorrent("too large (over 64 MiB)")},
+        // A folder named on the command line is walked, whatever its name.
+        BadInputCase{"FolderNamedXTorrent", folderNamedLikeATorrent, 0, link(kX), ""},
+        BadInputCase{"FileWithoutReadPermission", unreadableFile, 1, "",
+                     notTorrent("cannot open: Permission denied"), Privilege::permissionsApply}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, BadInput,
+    testing::Values(
+        BadInputCase{"TwoSymbolicLinkLoops", treeWithTwoLinkLoops, 0, link(kX) + link(kY) + link(kZ), ""},
+        BadInputCase{"UnreadableFolder", treeWithAnUnreadableFolder, 1, link(kX),
+                     "bt2magnet: {input}/locked/: cannot read folder: Permission denied\n",
+                     Privilege::permissionsApply},
+        BadInputCase{"FifteenHundredLevels", treeFifteenHundredLevelsDeep, 0, link(kX), ""}),
+    caseName);
+
+// The desktop's folder conversion passes over an unreadable folder without a message.
+TEST(UnreadableFolder, TheDesktopSaysNothingAndConvertsTheRest) {
+    Scene scene;
+    const std::string root = treeWithAnUnreadableFolder(scene);
+    if (!permissionsApplyTo(scene.locked)) GTEST_SKIP() << "file permissions cannot be made to apply to this user";
+    const std::string report = runInChild([&] {
+        if (!dropPermissionOverride()) return std::string("cannot drop the permission override");
+        convert_testing::FakeMainWindow window;
+        window.folderBrowser.answers = {root};
+        convertTorrentFolder(window.context);
+        std::string seen;
+        for (const std::string& row : window.sourceRows()) seen += "row " + row + "\n";
+        for (const std::string& call : window.log)
+            if (call.starts_with("message: ")) seen += call.find("locked") == std::string::npos ? "message\n" : call;
+        return seen;
+    });
+    // One message before the search and one at its end; neither names the locked folder.
+    EXPECT_EQ(report, "row " + root + "/open/x.torrent\nmessage\nmessage\n");
+}
+
+}  // namespace
