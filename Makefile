@@ -3,6 +3,7 @@
 
 BUILD := build
 CLI := $(BUILD)/bin/bt2magnet
+GUI := $(BUILD)/bin/bt2magnet-gui
 FUZZ_BUILD := build-fuzz
 SECONDS ?= 60
 
@@ -13,10 +14,15 @@ build: deps
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default
 
-# The desktop program is not built yet: show the command line on the sample torrents.
+# The desktop program; without a display, how to get one, then the command line on sample/.
 run: build
-	@echo '$$ build/bin/bt2magnet --format named sample'
-	@$(CLI) --format named sample
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(GUI); fi; \
+	echo 'No display: $$DISPLAY and $$WAYLAND_DISPLAY are empty, so the desktop program cannot open its window.'; \
+	echo '  On a virtual display:  xvfb-run -a $(GUI)'; \
+	echo '  A picture of it:       scripts/screenshot shot.png batch'; \
+	echo 'The command line converts the same way; here it is on the sample torrents:'; \
+	echo '$$ $(CLI) --format named sample'; \
+	$(CLI) --format named sample
 
 test: build
 	@ctest --preset default -j2
@@ -37,6 +43,9 @@ bench: build
 	@echo
 	@echo "== 10,000 torrents: bt2magnet against the read-and-hash floor =="
 	@$(BUILD)/bin/corpus_bench --count 10000 --seed 1 --cache $(BUILD)/bench-corpus
+	@echo
+	@echo "== 10,000 torrents: the desktop window's batch conversion against the command line =="
+	@$(BUILD)/bin/gui_batch_bench $(BUILD)/bench-corpus/n10000-s1
 
 # Each libFuzzer harness for SECONDS seconds on a working copy of its corpus (see fuzz/README.md).
 fuzz:

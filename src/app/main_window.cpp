@@ -1,0 +1,226 @@
+#include "app/main_window.h"
+
+#include "app/background_fetch.h"
+#include "app/program_icon.h"
+#include "app/result_table_model.h"
+#include "app/secondary_windows.h"
+#include "app/shared_state.h"
+#include "app/title_strip.h"
+#include "app/ui_colours.h"
+#include "app/ui_fonts.h"
+#include "app/window_drag.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace {
+
+const QString kCaption = QStringLiteral("翎川BT转磁力链接工具");
+const QString kSaveDialogTitle = QStringLiteral("请选择磁力链接保持位置");
+const QString kThanks = QStringLiteral("感谢使用翎川BT转磁力链接工具") + QString(14, QChar(' ')) +
+                        QStringLiteral("欢迎加入影视交流群：000000");
+
+QString rgb(std::uint32_t reference) {
+    const QColor colour = colourFromReference(reference);
+    return QStringLiteral("rgb(%1, %2, %3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
+}
+
+// A control at its place in the form (left, top, width, height relative to its parent).
+template <typename Widget, typename... Args>
+Widget* placed(QWidget* parent, QRect place, Args&&... args) {
+    auto* widget = new Widget(std::forward<Args>(args)..., parent);
+    widget->setGeometry(place);
+    return widget;
+}
+
+QLabel* transparentLabel(QWidget* parent, QRect place, const QString& text = {}) {
+    auto* label = placed<QLabel>(parent, place, text);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setAutoFillBackground(false);
+    return label;
+}
+
+// The button kind of the title strip: its own background and text colours when normal, under
+// the pointer and with the focus.
+void styleButton(QPushButton& button, std::uint32_t activeText) {
+    button.setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; }"
+                                        "QPushButton:hover, QPushButton:focus { color: %4; }")
+                             .arg(rgb(colours::strip), rgb(colours::buttonText), rgb(colours::white),
+                                  rgb(activeText)));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Services services)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      services_(std::move(services)),
+      dragger_(new WindowDragger(*this)),
+      controls_(createControls()),
+      sourceModel_(new ResultTableModel(tables_.sources, sourceListColumns(), this)),
+      linkModel_(new ResultTableModel(tables_.links, linkTableColumns(), this)),
+      openDialog_(this, {QFileDialog::AcceptOpen, {}, qtNameFilter(kTorrentDialogFilter), {}}),
+      saveDialog_(this, {QFileDialog::AcceptSave, kSaveDialogTitle, qtNameFilter("*.txt|*.txt"), QStringLiteral("txt")}),
+      folderBrowser_(this),
+      messages_(this),
+      folderLabelPort_(*controls_.folderLabel),
+      fileLabelPort_(*controls_.fileLabel),
+      namesCheckBoxPort_(*controls_.namesCheckBox),
+      encryptCheckBoxPort_(*controls_.encryptCheckBox),
+      passwordPort_(*controls_.passwordEdit),
+      events_([this] { return closing_; }),
+      conversion_{tables_,    openDialog_,    folderBrowser_, messages_, folderLabelPort_,
+                  fileLabelPort_, events_, services_.state.searchRootPath},
+      linkCommands_{tables_.links, [this] { return selectedLinkRow(); }, clipboard_, messages_, saveDialog_,
+                    namesCheckBoxPort_, encryptCheckBoxPort_, passwordPort_} {
+    setWindowTitle(kCaption);
+    setWindowIcon(programIcon());
+    setFont(controlFont());
+    setFixedSize(kMainWindowWidth, kMainWindowHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.left() + (area.width() - kMainWindowWidth) / 2, area.top() + (area.height() - kMainWindowHeight) / 2);
+    }
+    sourceModel_->setUpView(*controls_.sourceList);
+    linkModel_->setUpView(*controls_.linkTable);
+    dragger_->watch(*this);
+    dragger_->watch(*controls_.banner);
+    dragger_->watch(*controls_.passwordLabel);
+    connectCommands();
+}
+
+MainWindow::~MainWindow() = default;
+
+MainWindow::Controls MainWindow::createControls() {
+    Controls c{};
+    c.strip = placed<TitleStrip>(this, {1, 0, 680, 56}, services_.state, *dragger_);
+    c.singleButton = placed<QPushButton>(c.strip, {7, 28, 72, 24}, QStringLiteral("单个BT转换"));
+    c.batchButton = placed<QPushButton>(c.strip, {85, 28, 72, 24}, QStringLiteral("批量转换"));
+    c.decryptButton = placed<QPushButton>(c.strip, {163, 28, 62, 24}, QStringLiteral("解密数据"));
+    c.encryptCheckBox = placed<QCheckBox>(c.strip, {230, 16, 168, 16}, QStringLiteral("为将要保存的链接整体加密"));
+    c.namesCheckBox = placed<QCheckBox>(c.strip, {230, 35, 157, 16}, QStringLiteral("批量保存时添加链接名称"));
+    c.passwordLabel = placed<QLabel>(c.strip, {406, 16, 56, 16}, QStringLiteral("加密密码："));
+    c.passwordEdit = placed<QLineEdit>(c.strip, {464, 16, 102, 16});
+    c.banner = placed<QLabel>(this, {3, 56, 333, 88});
+    c.notice = placed<QPlainTextEdit>(this, {341, 56, 344, 88});
+    c.folderLabel = transparentLabel(this, {5, 146, 675, 16});
+    c.fileLabel = transparentLabel(this, {5, 162, 675, 16});
+    c.sourceList = placed<QTableView>(this, {5, 180, 672, 132});
+    c.arrowLabel = transparentLabel(this, {219, 315, 192, 16}, QStringLiteral("↓↓↓转换后的磁力链接地址↓↓↓"));
+    c.linkTable = placed<QTableView>(this, {5, 332, 672, 132});
+    c.thanksLabel = transparentLabel(this, {8, 384, 120, 16});
+
+    c.banner->setFrameStyle(QFrame::Box | QFrame::Plain);
+    c.banner->setLineWidth(1);
+    c.banner->setAlignment(Qt::AlignCenter);
+    c.notice->setReadOnly(true);
+    c.notice->setFrameStyle(QFrame::Box | QFrame::Plain);
+    c.notice->setLineWidth(1);
+    c.notice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    c.passwordEdit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(122, 122, 122); padding: 0px; }"));
+    c.linkTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    return c;
+}
+
+void MainWindow::connectCommands() {
+    const Controls& c = controls_;
+    connect(c.singleButton, &QPushButton::clicked, this, [this] { convertSingleTorrent(conversion_); });
+    connect(c.batchButton, &QPushButton::clicked, this, [this] { convertTorrentFolder(conversion_); });
+    connect(c.decryptButton, &QPushButton::clicked, this, [this] { services_.windows.showDecryptionWindow(); });
+    connect(c.encryptCheckBox, &QCheckBox::clicked, this, [this] { clearExportPassword(linkCommands_); });
+    c.passwordEdit->installEventFilter(this);
+    c.linkTable->viewport()->installEventFilter(this);
+    connect(c.linkTable, &QTableView::customContextMenuRequested, this,
+            [this](QPoint pos) { showLinkMenu(controls_.linkTable->viewport()->mapToGlobal(pos)); });
+    connect(c.strip, &TitleStrip::exitBoxPressed, this, [this] { services_.endProgram(); });
+    connect(c.strip, &TitleStrip::helpBoxPressed, this, [this] { services_.windows.showHelpWindow(); });
+}
+
+void MainWindow::styleMainWindow() {
+    const Controls& c = controls_;
+    QPalette background = palette();
+    background.setColor(QPalette::Window, colourFromReference(colours::windowBackground));
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    const QString stripBackground = QStringLiteral("background-color: %1;").arg(rgb(colours::strip));
+    c.encryptCheckBox->setStyleSheet(QStringLiteral("QCheckBox { %1 }").arg(stripBackground));
+    c.namesCheckBox->setStyleSheet(QStringLiteral("QCheckBox { %1 }").arg(stripBackground));
+    c.passwordLabel->setStyleSheet(QStringLiteral("QLabel { %1 }").arg(stripBackground));
+    styleButton(*c.singleButton, colours::buttonText);
+    styleButton(*c.batchButton, colours::buttonText);
+    styleButton(*c.decryptButton, colours::highlight);
+
+    QPalette notice = c.notice->palette();
+    notice.setColor(QPalette::Base, colourFromReference(colours::white));
+    notice.setColor(QPalette::Text, colourFromReference(colours::buttonText));
+    c.notice->setPalette(notice);
+
+    c.strip->setGeometry(0, 0, width(), 56);
+    c.thanksLabel->setGeometry(c.thanksLabel->x(), height() - 20, width(), c.thanksLabel->height());
+    c.thanksLabel->setText(kThanks);
+}
+
+int MainWindow::selectedLinkRow() const {
+    const QItemSelectionModel* selection = controls_.linkTable->selectionModel();
+    if (!selection || !selection->hasSelection()) return -1;
+    int first = -1;
+    for (const QItemSelectionRange& range : selection->selection())
+        if (first < 0 || range.top() < first) first = range.top();
+    return first;
+}
+
+void MainWindow::showLinkMenu(QPoint globalPos) {
+    if (selectedLinkRow() == -1) return;
+    QMenu menu(QStringLiteral("当前链接"), this);
+    const QAction* copyOne = menu.addAction(QStringLiteral("复制当前链接"));
+    const QAction* copyAll = menu.addAction(QStringLiteral("复制全部链接"));
+    const QAction* exportAll = menu.addAction(QStringLiteral("导出全部链接到文件"));
+    const QAction* chosen = menu.exec(globalPos + QPoint(3, 3));
+    if (chosen == copyOne) copyCurrentLink(linkCommands_);
+    else if (chosen == copyAll) copyAllLinks(linkCommands_);
+    else if (chosen == exportAll) exportAllLinks(linkCommands_);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The window itself lives on until the message loop has ended, so that a batch conversion
+    // running below this event unwinds on a whole window; it only stops at its next file.
+    closing_ = true;
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape reaches the window when the control with the focus has no use for it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) close();
+    else QWidget::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == controls_.passwordEdit && event->type() == QEvent::FocusIn) setPasswordInputMode(linkCommands_);
+    // A right click below the rows keeps the selection, so that the menu still opens there.
+    if (watched == controls_.linkTable->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton && !controls_.linkTable->indexAt(mouse->position().toPoint()).isValid())
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void initMainWindow(MainWindow& window, SharedState& state) {
+    window.styleMainWindow();
+    state.titleFont->pointSize = 10;
+    startNoticeFetch(window);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// Answers the modal dialogs, message boxes and pop-up menus of the program from a timer, in the
+// order they open: the screenshot scenarios and the GUI tests drive whole commands through it.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+
+class ModalAnswerer final : public QObject {
+public:
+    using Handler = std::function<void(QWidget&)>;
+
+    explicit ModalAnswerer(QObject* parent = nullptr);
+
+    // The handler of the next modal widget or pop-up menu to open; it must close it (and must
+    // not throw: it runs from the event loop).
+    void expect(Handler handler);
+    // How many expected widgets have not opened yet.
+    std::size_t pending() const { return handlers_.size(); }
+
+private:
+    void poll();
+
+    QTimer timer_;
+    std::deque<Handler> handlers_;
+    QPointer<QWidget> answered_;
+};
+
+// Answers for the common cases.
+// A file or folder dialog: chooses `path` and confirms.
+void acceptFileDialog(QWidget& dialog, const QString& path);
+// Any dialog or message box: cancels it (a message box's only button).
+void rejectDialog(QWidget& dialog);
+// A message box: its text and caption, then OK.
+struct MessageSeen {
+    QString text;
+    QString caption;
+};
+MessageSeen acceptMessageBox(QWidget& box);

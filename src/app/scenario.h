@@ -1,0 +1,13 @@
+#pragma once
+
+// Scenarios for screenshots: after start-up the program runs a command through its own widgets
+// and answers its own dialogs (only in this mode), leaving the window in a state worth a picture.
+
+#include <QString>
+
+class MainWindow;
+class SecondaryWindows;
+
+// "batch": converts every torrent below `folder`, then opens the link table's menu.
+// "help": opens the help window. Any other name does nothing. False for an unknown name.
+bool runScenario(const QString& name, const QString& folder, MainWindow& window, SecondaryWindows& windows);

@@ -1,0 +1,54 @@
+#pragma once
+
+// 画板1: the drawn title strip across the top of the borderless main window, with the title, an
+// exit box and a help box. The box under the pointer turns red; a press drags the window and,
+// on release, acts on the box that was pressed.
+
+#include <QWidget>
+
+#include <optional>
+
+struct SharedState;
+class QPainter;
+class WindowDragger;
+
+class TitleStrip final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Box { none, exit, help };
+
+    TitleStrip(const SharedState& state, WindowDragger& dragger, QWidget* parent);
+
+    // The box hit at a point of the strip; the boxes are only looked at where x > 600 and y <= 37.
+    Box boxAt(QPoint point) const;
+    bool isHighlighted(Box box) const;
+
+    // Pointer movement over the strip: a hit box turns red, a point outside both boxes in the
+    // boxes' region repaints the strip in its normal colours, anything else changes nothing.
+    void trackTitleStripHover(QPoint point);
+    // After the drag that a press starts: ends the program or opens help when the press was on a box.
+    void pressTitleStrip(QPoint point);
+
+signals:
+    void exitBoxPressed();
+    void helpBoxPressed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct BoxShape;
+    BoxShape shape(Box box) const;
+    // The whole strip in its normal colours, over the background the toolkit has filled.
+    void paintTitleStrip(QPainter& painter) const;
+    void drawBox(QPainter& painter, Box box, const QColor& colour) const;
+
+    const SharedState& state_;
+    WindowDragger& dragger_;
+    bool exitRed_ = false;
+    bool helpRed_ = false;
+    std::optional<QPoint> pressedAt_;
+};

@@ -1,0 +1,251 @@
+// The two conversion commands end to end through the real buttons, dialogs, message boxes,
+// labels and tables; the window stays alive during a long batch and Escape stops it.
+
+#include "support/gui_fixture.h"
+#include "support/test_support.h"
+
+#include "app/modal_answerer.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <set>
+
+using testing_support::TempDir;
+
+namespace {
+
+const QString kSlowNotice = QStringLiteral("如果种子较多，或文件夹文件较多，搜索时间可能会减慢。请耐心等待一小会！");
+const QString kFolderPrompt = QStringLiteral("请选择BT文件搜在的磁盘或文件夹。软件会自动搜索并转换所有BT文件！");
+const QString kPrefix = QStringLiteral("magnet:?xt=urn:btih:");
+
+QString fixturePath(const char* name) { return QString::fromStdString(testing_support::fixture(name).string()); }
+
+bool isMagnetLink(const QString& link) {
+    static const QRegularExpression pattern(QStringLiteral("^magnet:\\?xt=urn:btih:[0-9a-f]{40}$"));
+    return pattern.match(link).hasMatch();
+}
+
+int rows(const QTableView& view) { return view.model()->rowCount(); }
+
+// A tree of `count` tiny torrents in folders of 100.
+QString torrentTree(const TempDir& dir, int count) {
+    for (int i = 0; i < count; ++i)
+        dir.write("tree/f" + std::to_string(i / 100) + "/t" + std::to_string(i) + ".torrent",
+                  torrentBytes("n" + std::to_string(i), i));
+    return QString::fromStdString((dir.path() / "tree").string());
+}
+
+// Answers the notice and the folder browser of a batch with `folder`.
+void answerBatchStart(ModalAnswerer& answerer, const QString& folder) {
+    answerer.expect([](QWidget& box) { acceptMessageBox(box); });
+    answerer.expect([folder](QWidget& browser) { acceptFileDialog(browser, folder); });
+}
+
+}  // namespace
+
+class ConversionCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void singleConversionRemembersTheFile() {
+        TestProgram program;
+        const MainWindow::Controls& c = program.controls();
+        ModalAnswerer answerer;
+
+        // First click, then Cancel: nothing.
+        QStringList filters;
+        answerer.expect([&filters](QWidget& dialog) {
+            if (const auto* files = qobject_cast<QFileDialog*>(&dialog);
+                files && files->acceptMode() == QFileDialog::AcceptOpen)
+                filters = files->nameFilters();
+            rejectDialog(dialog);
+        });
+        c.singleButton->click();
+        QCOMPARE(answerer.pending(), 0u);
+        QCOMPARE(filters, QStringList{QStringLiteral("种子文件(*.torrent) (*.torrent)")});
+        QCOMPARE(rows(*c.sourceList), 0);
+        QCOMPARE(rows(*c.linkTable), 0);
+
+        const QString path = fixturePath("mktorrent_single.torrent");
+        answerer.expect([path](QWidget& dialog) { acceptFileDialog(dialog, path); });
+        c.singleButton->click();
+        QCOMPARE(rows(*c.sourceList), 1);
+        QCOMPARE(rows(*c.linkTable), 1);
+        QCOMPARE(cellText(*c.sourceList, 0, 0), path);
+        QCOMPARE(cellText(*c.linkTable, 0, 0), path);
+        const QString link = cellText(*c.linkTable, 0, 2);
+        QVERIFY2(isMagnetLink(link), qPrintable(link));
+        QVERIFY(!cellText(*c.linkTable, 0, 1).isEmpty());
+
+        // Again, then Cancel: the dialog offers the file chosen last, which is converted again.
+        QString offered;
+        answerer.expect([&offered](QWidget& dialog) {
+            if (const auto* files = qobject_cast<QFileDialog*>(&dialog)) offered = files->selectedFiles().value(0);
+            rejectDialog(dialog);
+        });
+        c.singleButton->click();
+        QCOMPARE(offered, path);
+        QCOMPARE(rows(*c.sourceList), 1);
+        QCOMPARE(rows(*c.linkTable), 1);
+        QCOMPARE(cellText(*c.linkTable, 0, 2), link);
+        QVERIFY(c.folderLabel->text().isEmpty());  // the single conversion leaves the labels alone
+    }
+
+    void singleConversionOfANonTorrent() {
+        TestProgram program;
+        const MainWindow::Controls& c = program.controls();
+        ModalAnswerer answerer;
+        const QString path = fixturePath("bad_plain_text.torrent");
+        answerer.expect([path](QWidget& dialog) { acceptFileDialog(dialog, path); });
+        c.singleButton->click();
+        QCOMPARE(rows(*c.linkTable), 1);
+        QCOMPARE(cellText(*c.linkTable, 0, 1), QString());
+        QCOMPARE(cellText(*c.linkTable, 0, 2), kPrefix);
+    }
+
+    void batchConversionOfATree() {
+        TestProgram program;
+        const MainWindow::Controls& c = program.controls();
+        TempDir dir;
+        dir.write("root/a.torrent", torrentBytes("中文名"));
+        dir.write("root/sub/b.torrent", torrentBytes("plain", 1));
+        dir.write("root/.cache/hidden.torrent", torrentBytes("hidden", 2));
+        dir.write("root/notes.txt", "not a torrent");
+        const QString root = QString::fromStdString((dir.path() / "root").string());
+
+        ModalAnswerer answerer;
+        std::vector<MessageSeen> messages;
+        QString browserTitle;
+        answerer.expect([&messages](QWidget& box) { messages.push_back(acceptMessageBox(box)); });
+        answerer.expect([&browserTitle, root](QWidget& browser) {
+            browserTitle = browser.windowTitle();
+            acceptFileDialog(browser, root);
+        });
+        answerer.expect([&messages](QWidget& box) { messages.push_back(acceptMessageBox(box)); });
+        c.batchButton->click();
+
+        QCOMPARE(answerer.pending(), 0u);
+        QCOMPARE(browserTitle, kFolderPrompt);
+        QCOMPARE(messages.size(), 2u);
+        QCOMPARE(messages[0].text, kSlowNotice);
+        QCOMPARE(messages[0].caption, QStringLiteral("信息："));
+        QCOMPARE(messages[1].text, root + QStringLiteral("\r\n  路径下的所有BT文件转换完毕 "));
+        QCOMPARE(messages[1].caption, QStringLiteral("转换结束"));
+        QCOMPARE(c.folderLabel->text(), root + QStringLiteral("  路径下的所有目录搜索完毕 "));
+        QCOMPARE(c.fileLabel->text(), root + QStringLiteral("  路径下的所有BT文件转换完毕 "));
+        QCOMPARE(program.state.searchRootPath, root.toStdString());
+
+        // Torrent files of a folder first, then its sub-folders; dot folders left out.
+        QCOMPARE(rows(*c.sourceList), 2);
+        QCOMPARE(rows(*c.linkTable), 2);
+        QCOMPARE(cellText(*c.sourceList, 0, 0), root + QStringLiteral("/a.torrent"));
+        QCOMPARE(cellText(*c.linkTable, 1, 0), root + QStringLiteral("/sub/b.torrent"));
+        // The name is held as GB18030 and shown decoded.
+        QCOMPARE(cellText(*c.linkTable, 0, 1), QStringLiteral("中文名"));
+        QCOMPARE(program.window().tables().links.cell(0, 1), std::string("\xD6\xD0\xCE\xC4\xC3\xFB"));
+        QCOMPARE(cellText(*c.linkTable, 1, 1), QStringLiteral("plain"));
+        QVERIFY(isMagnetLink(cellText(*c.linkTable, 0, 2)));
+        QVERIFY(cellText(*c.linkTable, 0, 2) != cellText(*c.linkTable, 1, 2));
+    }
+
+    void cancelledBatchLeavesTheTablesEmpty() {
+        TestProgram program;
+        const MainWindow::Controls& c = program.controls();
+        ModalAnswerer answerer;
+        answerer.expect([](QWidget& dialog) { acceptFileDialog(dialog, fixturePath("mktorrent_single.torrent")); });
+        c.singleButton->click();
+        QCOMPARE(rows(*c.linkTable), 1);
+        c.folderLabel->setText(QStringLiteral("before"));
+
+        answerer.expect([](QWidget& box) { acceptMessageBox(box); });
+        answerer.expect([](QWidget& browser) { rejectDialog(browser); });
+        bool moreMessages = false;
+        answerer.expect([&moreMessages](QWidget& box) {
+            moreMessages = true;
+            rejectDialog(box);
+        });
+        c.batchButton->click();
+        QTest::qWait(50);
+        QVERIFY(!moreMessages);
+        QCOMPARE(rows(*c.sourceList), 0);
+        QCOMPARE(rows(*c.linkTable), 0);
+        QCOMPARE(c.folderLabel->text(), QStringLiteral("before"));
+        QVERIFY(program.state.searchRootPath.empty());
+    }
+
+    // The window keeps handling events during a long walk: a timer fires and sees the labels move.
+    void batchKeepsTheWindowResponsive() {
+        TestProgram program;
+        const MainWindow::Controls& c = program.controls();
+        TempDir dir;
+        const int count = 3000;
+        const QString tree = torrentTree(dir, count);
+
+        int ticks = 0;
+        std::set<QString> fileLabels;
+        QTimer watcher;
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            ++ticks;
+            fileLabels.insert(c.fileLabel->text());
+        });
+        ModalAnswerer answerer;
+        answerBatchStart(answerer, tree);
+        answerer.expect([&watcher](QWidget& box) {
+            watcher.stop();
+            acceptMessageBox(box);
+        });
+        watcher.start();
+        c.batchButton->click();
+
+        QCOMPARE(rows(*c.linkTable), count);
+        QVERIFY2(ticks > 1, qPrintable(QString::number(ticks)));
+        // Labels seen while the walk ran, each "正在转换BT： " and a file.
+        int converting = 0;
+        for (const QString& text : fileLabels) converting += text.startsWith(QStringLiteral("正在转换BT： ")) ? 1 : 0;
+        QVERIFY2(converting >= 2, qPrintable(QString::number(converting)));
+    }
+
+    // Escape during a batch closes the window; the walk stops at its next file, without the report.
+    void escapeDuringBatchStopsTheWalk() {
+        TestProgram program;
+        const MainWindow::Controls& c = program.controls();
+        TempDir dir;
+        const int count = 3000;
+        const QString tree = torrentTree(dir, count);
+
+        ModalAnswerer answerer;
+        answerBatchStart(answerer, tree);
+        bool reported = false;
+        answerer.expect([&reported](QWidget& box) {
+            reported = true;
+            acceptMessageBox(box);
+        });
+        QTimer escape;
+        escape.setInterval(5);
+        QObject::connect(&escape, &QTimer::timeout, [&] {
+            if (rows(*c.linkTable) < 100) return;
+            escape.stop();
+            QTest::keyClick(&program.window(), Qt::Key_Escape);
+        });
+        escape.start();
+        c.batchButton->click();
+
+        QVERIFY(program.window().isClosing());
+        QVERIFY(!program.window().isVisible());
+        const int converted = rows(*c.linkTable);
+        QVERIFY2(converted >= 100 && converted < count, qPrintable(QString::number(converted)));
+        QCOMPARE(rows(*c.sourceList), converted);
+        QTest::qWait(50);
+        QVERIFY(!reported);
+        QVERIFY(!c.fileLabel->text().contains(QStringLiteral("转换完毕")));
+    }
+};
+
+QTEST_MAIN(ConversionCommandsTest)
+#include "conversion_commands_test.moc"

@@ -1,0 +1,257 @@
+// The link table's pop-up menu and its three commands through the real widgets: the menu's place
+// and items, the clipboard, the export options and an encrypted export read back with RC4.
+
+#include "support/gui_fixture.h"
+#include "support/test_support.h"
+
+#include "app/modal_answerer.h"
+#include "convert/text_encoding.h"
+#include "linkfile/rc4.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using testing_support::TempDir;
+
+namespace {
+
+const QString kCopied = QStringLiteral("链接复制成功！右键点击粘贴到需要的位置\r\n");
+
+// Fills the tables by a batch over three torrents, one with an empty name.
+void convertThree(TestProgram& program, const TempDir& dir) {
+    dir.write("three/1.torrent", torrentBytes("第一", 1));
+    dir.write("three/2.torrent", torrentBytes("", 2));
+    dir.write("three/3.torrent", torrentBytes("third [x]", 3));
+    const QString folder = QString::fromStdString((dir.path() / "three").string());
+    ModalAnswerer answerer;
+    answerer.expect([](QWidget& box) { acceptMessageBox(box); });
+    answerer.expect([folder](QWidget& browser) { acceptFileDialog(browser, folder); });
+    answerer.expect([](QWidget& box) { acceptMessageBox(box); });
+    program.controls().batchButton->click();
+}
+
+// Where a right click on a row of the link table lands, in viewport coordinates.
+QPoint rowPoint(const QTableView& view, int row) { return view.visualRect(view.model()->index(row, 2)).center(); }
+
+struct MenuSeen {
+    QString title;
+    QStringList items;
+    QPoint at;
+};
+
+// Answers the menu: notes what it shows and clicks the item `choice` (none when empty).
+ModalAnswerer::Handler chooseFromMenu(MenuSeen& seen, const QString& choice) {
+    return [&seen, choice](QWidget& widget) {
+        auto* menu = qobject_cast<QMenu*>(&widget);
+        if (!menu) {
+            rejectDialog(widget);
+            return;
+        }
+        seen.title = menu->title();
+        seen.at = menu->pos();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            seen.items << action->text();
+            if (action->text() == choice) chosen = action;
+        }
+        if (!chosen) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+    };
+}
+
+// A right click that goes the whole way a real one does: window, widget, context menu event.
+void rightClickAt(TestProgram& program, QPoint viewportPoint) {
+    QTableView& links = *program.controls().linkTable;
+    const QPoint inWindow = links.viewport()->mapTo(&program.window(), viewportPoint);
+    QTest::mouseClick(program.window().windowHandle(), Qt::RightButton, {}, inWindow);
+}
+
+void rightClick(TestProgram& program, int row) { rightClickAt(program, rowPoint(*program.controls().linkTable, row)); }
+
+}  // namespace
+
+class LinkMenuTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void menuOpensOnlyWithASelectedRow() {
+        TestProgram program;
+        TempDir dir;
+        convertThree(program, dir);
+        QTableView& links = *program.controls().linkTable;
+
+        ModalAnswerer answerer;
+        MenuSeen seen;
+        answerer.expect(chooseFromMenu(seen, {}));
+        const QPoint belowTheRows(300, links.viewport()->height() - 5);
+        rightClickAt(program, belowTheRows);
+        QTest::qWait(30);
+        QCOMPARE(answerer.pending(), 1u);  // no row selected: no menu
+
+        // A right click on a row selects it, as a left click would.
+        rightClick(program, 1);
+        QCOMPARE(program.window().selectedLinkRow(), 1);
+        QCOMPARE(answerer.pending(), 0u);
+        QCOMPARE(seen.title, QStringLiteral("当前链接"));
+        QCOMPARE(seen.items, (QStringList{QStringLiteral("复制当前链接"), QStringLiteral("复制全部链接"),
+                                          QStringLiteral("导出全部链接到文件")}));
+        QCOMPARE(seen.at, links.viewport()->mapToGlobal(rowPoint(links, 1)) + QPoint(3, 3));
+
+        // Below the last row, with a row still selected, the menu opens too.
+        MenuSeen below;
+        answerer.expect(chooseFromMenu(below, {}));
+        rightClickAt(program, belowTheRows);
+        QCOMPARE(answerer.pending(), 0u);
+        QCOMPARE(below.items.size(), 3);
+        QCOMPARE(program.window().selectedLinkRow(), 1);
+    }
+
+    void copyCommandsUseTheClipboard() {
+        TestProgram program;
+        TempDir dir;
+        convertThree(program, dir);
+        QTableView& links = *program.controls().linkTable;
+        const ResultTable& table = program.window().tables().links;
+        // Rows 2 and 1 selected: the first selected row in table order counts.
+        links.selectRow(2);
+        links.selectionModel()->select(links.model()->index(1, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+        ModalAnswerer answerer;
+        MenuSeen seen;
+        MessageSeen message;
+        answerer.expect(chooseFromMenu(seen, QStringLiteral("复制当前链接")));
+        answerer.expect([&message](QWidget& box) { message = acceptMessageBox(box); });
+        rightClick(program, 1);
+        const QString second = QString::fromStdString(table.cell(1, 2));
+        QCOMPARE(QApplication::clipboard()->text(), second);
+        QCOMPARE(message.text, kCopied + second);
+        QCOMPARE(message.caption, QStringLiteral("信息："));
+
+        answerer.expect(chooseFromMenu(seen, QStringLiteral("复制全部链接")));
+        answerer.expect([&message](QWidget& box) { message = acceptMessageBox(box); });
+        rightClick(program, 1);
+        QString all;
+        for (int row = 0; row < 3; ++row) all += QString::fromStdString(table.cell(row, 2)) + QStringLiteral("\r\n");
+        QCOMPARE(QApplication::clipboard()->text(), all);
+        QCOMPARE(message.text, kCopied + QStringLiteral("本次共复制链接 3  条"));
+    }
+
+    void exportOptionsHandlers() {
+        TestProgram program;
+        const MainWindow::Controls& c = program.controls();
+        // Unchecked: the password box turns read-only when it gets the focus.
+        c.passwordEdit->setFocus();
+        QTRY_VERIFY(c.passwordEdit->hasFocus());
+        QVERIFY(c.passwordEdit->isReadOnly());
+        // Checking and unchecking both empty it; checked, it is editable on focus.
+        c.namesCheckBox->setFocus();
+        c.passwordEdit->setText(QStringLiteral("typed"));
+        QTest::mouseClick(c.encryptCheckBox, Qt::LeftButton, {}, {5, 8});
+        QVERIFY(c.encryptCheckBox->isChecked());
+        QVERIFY(c.passwordEdit->text().isEmpty());
+        c.passwordEdit->setFocus();
+        QTRY_VERIFY(c.passwordEdit->hasFocus());
+        QVERIFY(!c.passwordEdit->isReadOnly());
+        QTest::keyClicks(c.passwordEdit, QStringLiteral("again"));
+        QCOMPARE(c.passwordEdit->text(), QStringLiteral("again"));
+        QTest::mouseClick(c.encryptCheckBox, Qt::LeftButton, {}, {5, 8});
+        QVERIFY(!c.encryptCheckBox->isChecked());
+        QVERIFY(c.passwordEdit->text().isEmpty());
+    }
+
+    // Names and encryption on: the file decrypts with the password to the named lines.
+    void encryptedExportWithNames() {
+        TestProgram program;
+        const MainWindow::Controls& c = program.controls();
+        TempDir dir;
+        convertThree(program, dir);
+        const ResultTable& table = program.window().tables().links;
+        QTest::mouseClick(c.namesCheckBox, Qt::LeftButton, {}, {5, 8});
+        QTest::mouseClick(c.encryptCheckBox, Qt::LeftButton, {}, {5, 8});
+        c.passwordEdit->setFocus();
+        QTRY_VERIFY(!c.passwordEdit->isReadOnly());
+        const QString password = QStringLiteral("口令 pass");
+        typeText(*c.passwordEdit, password);
+        c.linkTable->selectRow(0);
+
+        const QString typed = QString::fromStdString((dir.path() / "links").string());
+        const QString saved = typed + QStringLiteral(".txt");
+        ModalAnswerer answerer;
+        MenuSeen seen;
+        QString title;
+        QStringList filters;
+        MessageSeen message;
+        answerer.expect(chooseFromMenu(seen, QStringLiteral("导出全部链接到文件")));
+        answerer.expect([&](QWidget& dialog) {
+            if (const auto* files = qobject_cast<QFileDialog*>(&dialog); files &&
+                files->acceptMode() == QFileDialog::AcceptSave && files->defaultSuffix() == QStringLiteral("txt")) {
+                title = files->windowTitle();
+                filters = files->nameFilters();
+            }
+            acceptFileDialog(dialog, typed);
+        });
+        answerer.expect([&message](QWidget& box) { message = acceptMessageBox(box); });
+        rightClick(program, 0);
+        QCOMPARE(answerer.pending(), 0u);
+        QCOMPARE(title, QStringLiteral("请选择磁力链接保持位置"));
+        QCOMPARE(filters, QStringList{QStringLiteral("*.txt (*.txt)")});
+        QCOMPARE(message.text, QStringLiteral("磁力链接成功保存到文件\r\n") + saved);
+        QCOMPARE(message.caption, QStringLiteral("信息："));
+
+        std::string plain;
+        for (int row = 0; row < table.rowCount(); ++row)
+            plain += "[" + table.cell(row, 1) + "]" + table.cell(row, 2) + "\r\n";
+        QVERIFY(plain.find("[]magnet:") != std::string::npos);
+        const std::string file = testing_support::readFile(saved.toStdString());
+        QCOMPARE(file.size(), plain.size());
+        QVERIFY(file != plain);
+        const std::string key = gb18030FromUtf8(password.toStdString()).value();
+        QVERIFY(rc4Transform(file, key) == plain);
+    }
+
+    // A second export to the same file asks before replacing it, then replaces it whole.
+    void exportAgainReplacesTheFile() {
+        TestProgram program;
+        TempDir dir;
+        convertThree(program, dir);
+        program.controls().linkTable->selectRow(0);
+        const QString path = QString::fromStdString((dir.path() / "out.txt").string());
+        dir.write("out.txt", std::string(4096, 'x'));
+
+        ModalAnswerer answerer;
+        MenuSeen seen;
+        QString question;
+        answerer.expect(chooseFromMenu(seen, QStringLiteral("导出全部链接到文件")));
+        answerer.expect([path](QWidget& dialog) { acceptFileDialog(dialog, path); });
+        answerer.expect([&question](QWidget& box) {
+            auto* ask = qobject_cast<QMessageBox*>(&box);
+            if (!ask || !ask->button(QMessageBox::Yes)) return rejectDialog(box);
+            question = ask->text();
+            ask->button(QMessageBox::Yes)->click();
+        });
+        answerer.expect([](QWidget& box) { acceptMessageBox(box); });
+        rightClick(program, 0);
+        QCOMPARE(answerer.pending(), 0u);
+        QVERIFY(!question.isEmpty());
+        std::string plain;
+        const ResultTable& table = program.window().tables().links;
+        for (int row = 0; row < table.rowCount(); ++row) plain += table.cell(row, 2) + "\r\n";
+        QVERIFY(testing_support::readFile(path.toStdString()) == plain);
+    }
+};
+
+QTEST_MAIN(LinkMenuTest)
+#include "link_menu_test.moc"
