@@ -1,7 +1,10 @@
 #include "app/modal_answerer.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -20,9 +23,9 @@ void ModalAnswerer::poll() {
     // Menus and modal widgets only: a completer's list pops up in a file dialog now and then.
     QWidget* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!open) open = QApplication::activeModalWidget();
-    // The widget answered last may take a moment to go away.
-    if (!open || !open->isVisible() || open == answered_) return;
-    answered_ = open;
+    if (!open || !open->isVisible()) return;
+    if (std::find(answered_.begin(), answered_.end(), open) != answered_.end()) return;
+    answered_.emplace_back(open);
     Handler handler = std::move(handlers_.front());
     handlers_.pop_front();
     if (handlers_.empty()) timer_.stop();
@@ -45,6 +48,21 @@ void acceptFileDialog(QWidget& dialog, const QString& path) {
         name->setText(path);
     }
     QMetaObject::invokeMethod(files, "accept");  // protected in QFileDialog, a slot all the same
+}
+
+void chooseMenuItem(QWidget& menu, const QString& itemText) {
+    auto* popup = qobject_cast<QMenu*>(&menu);
+    if (!popup) return rejectDialog(menu);
+    for (QAction* action : popup->actions()) {
+        if (action->text() == itemText) {
+            popup->setActiveAction(action);
+            // As the user chooses it: the menu closes and exec() returns the action.
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(popup, &enter);
+            return;
+        }
+    }
+    popup->close();
 }
 
 void rejectDialog(QWidget& dialog) {

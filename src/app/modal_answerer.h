@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 class ModalAnswerer final : public QObject {
 public:
@@ -29,12 +30,16 @@ private:
 
     QTimer timer_;
     std::deque<Handler> handlers_;
-    QPointer<QWidget> answered_;
+    // Every widget answered so far: one may stay visible a moment after its answer, also while the
+    // next one (its own question box) is being answered.
+    std::vector<QPointer<QWidget>> answered_;
 };
 
 // Answers for the common cases.
 // A file or folder dialog: chooses `path` and confirms.
 void acceptFileDialog(QWidget& dialog, const QString& path);
+// A pop-up menu: triggers the item with this text, or closes the menu when it has none.
+void chooseMenuItem(QWidget& menu, const QString& itemText);
 // Any dialog or message box: cancels it (a message box's only button).
 void rejectDialog(QWidget& dialog);
 // A message box: its text and caption, then OK.
