@@ -15,5 +15,9 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bt2magnet-gui: unknown scenario %s\n", qPrintable(name));
         };
     }
-    return startProgram(argc, argv, hooks);
+    const int exitCode = startProgram(argc, argv, hooks);
+    // The notice fetch may still be waiting for its server: end without running the libraries'
+    // exit handlers under it. The clean-up has run.
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }

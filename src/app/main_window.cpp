@@ -114,7 +114,7 @@ MainWindow::Controls MainWindow::createControls() {
     c.namesCheckBox = placed<QCheckBox>(c.strip, {230, 35, 157, 16}, QStringLiteral("批量保存时添加链接名称"));
     c.passwordLabel = placed<QLabel>(c.strip, {406, 16, 56, 16}, QStringLiteral("加密密码："));
     c.passwordEdit = placed<QLineEdit>(c.strip, {464, 16, 102, 16});
-    c.banner = placed<QLabel>(this, {3, 56, 333, 88});
+    c.banner = placed<BannerBox>(this, {3, 56, 333, 88});
     c.notice = placed<QPlainTextEdit>(this, {341, 56, 344, 88});
     c.folderLabel = transparentLabel(this, {5, 146, 675, 16});
     c.fileLabel = transparentLabel(this, {5, 162, 675, 16});

@@ -4,6 +4,7 @@
 // the banner and notice boxes, the two progress labels and the two result tables, wired to the
 // conversion and link commands of the core through the Qt ports.
 
+#include "app/banner_box.h"
 #include "app/qt_ports.h"
 #include "convert/conversion.h"
 #include "convert/result_table.h"
@@ -48,7 +49,7 @@ public:
         QCheckBox* namesCheckBox;      // 加名称选择框
         QLabel* passwordLabel;         // 标签1
         QLineEdit* passwordEdit;       // 加密编辑框
-        QLabel* banner;                // 图片框1
+        BannerBox* banner;             // 图片框1
         QPlainTextEdit* notice;        // 编辑框1
         QLabel* folderLabel;           // 透明标签2
         QLabel* fileLabel;             // 透明标签3

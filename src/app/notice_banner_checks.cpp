@@ -1,7 +1,6 @@
 #include "app/notice_banner_checks.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -94,16 +93,28 @@ bool isSafeBannerLink(std::string_view address) {
     return isSafeAuthority(rest.substr(0, rest.find_first_of("/?#")));
 }
 
-bool isAcceptedBannerPicture(std::string_view bytes) {
+std::string_view bannerPictureFormat(std::string_view bytes) {
     using namespace std::string_view_literals;
-    constexpr std::string_view kMagics[] = {"BM"sv,     "\xFF\xD8\xFF"sv, "GIF87a"sv,
-                                            "GIF89a"sv, "\0\0\1\0"sv,   "\0\0\2\0"sv};
-    if (std::any_of(std::begin(kMagics), std::end(kMagics),
-                    [bytes](std::string_view magic) { return bytes.starts_with(magic); })) {
-        return true;
+    struct Magic {
+        std::string_view leadingBytes;
+        std::string_view format;
+    };
+    constexpr Magic kMagics[] = {{"BM"sv, "bmp"sv},       {"\xFF\xD8\xFF"sv, "jpeg"sv}, {"GIF87a"sv, "gif"sv},
+                                 {"GIF89a"sv, "gif"sv},   {"\0\0\1\0"sv, "ico"sv},     {"\0\0\2\0"sv, "cur"sv}};
+    for (const Magic& magic : kMagics) {
+        if (bytes.starts_with(magic.leadingBytes)) {
+            return magic.format;
+        }
     }
     // PCX: manufacturer 0x0A, a known version, run-length encoding.
     constexpr std::string_view kPcxVersions = "\0\2\3\4\5"sv;
-    return bytes.size() >= 3 && bytes[0] == '\x0A' && kPcxVersions.find(bytes[1]) != std::string_view::npos &&
-           bytes[2] == '\x01';
+    if (bytes.size() >= 3 && bytes[0] == '\x0A' && kPcxVersions.find(bytes[1]) != std::string_view::npos &&
+        bytes[2] == '\x01') {
+        return "pcx"sv;
+    }
+    return {};
+}
+
+bool isAcceptedBannerPicture(std::string_view bytes) {
+    return !bannerPictureFormat(bytes).empty();
 }

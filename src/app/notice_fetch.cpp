@@ -40,12 +40,6 @@ std::size_t appendCapped(char* data, std::size_t size, std::size_t count, void* 
     return length;
 }
 
-bool curlReady() {
-    // Magic statics make this one-time set-up safe when the first fetch runs on a worker thread.
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
-}
-
 HeaderList requestHeaders() {
     curl_slist* list = nullptr;
     for (const char* header : {"Accept: */*", "Cache-Control: no-cache", "Pragma: no-cache"}) {
@@ -72,12 +66,18 @@ bool restrictToWebProtocols(CURL* handle) {
 
 }  // namespace
 
+bool prepareHttpClient() {
+    // Magic statics make this one-time set-up safe when the first fetch runs on a worker thread.
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ready;
+}
+
 std::string httpGet(const std::string& url, std::size_t bodyLimit) {
     return httpGetWithLimits(url, bodyLimit, HttpLimits{});
 }
 
 std::string httpGetWithLimits(const std::string& url, std::size_t bodyLimit, const HttpLimits& limits) {
-    if (url.empty() || !curlReady()) {
+    if (url.empty() || !prepareHttpClient()) {
         return {};
     }
     const EasyHandle handle(curl_easy_init());

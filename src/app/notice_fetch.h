@@ -11,6 +11,11 @@ inline constexpr std::size_t kNoticePageLimit = 1024 * 1024;
 // Largest banner picture accepted.
 inline constexpr std::size_t kBannerPictureLimit = 8 * 1024 * 1024;
 
+// Sets libcurl up, once per process; false when that failed. httpGet does it on first use too:
+// call it before starting a thread that fetches, so that the set-up (TLS library included) is
+// done before the program can end.
+bool prepareHttpClient();
+
 // Fetches an http or https address into bytes: an HTTP/1.0 GET with an old browser's user agent,
 // "Accept: */*" and no caching, following at most 3 redirects to http or https addresses only.
 // The body comes back whatever the status code. Any failure, and a body longer than `bodyLimit`,

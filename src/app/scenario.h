@@ -9,5 +9,9 @@ class MainWindow;
 class SecondaryWindows;
 
 // "batch": converts every torrent below `folder`, then opens the link table's menu.
-// "help": opens the help window. Any other name does nothing. False for an unknown name.
+// "help": opens the help window.
+// "decrypt": converts every torrent below `folder`, exports the links encrypted and decrypts the
+// file in the decryption window.
+// "notice": nothing more than start-up, which fetches the notice and banner.
+// Any other name does nothing. False for an unknown name.
 bool runScenario(const QString& name, const QString& folder, MainWindow& window, SecondaryWindows& windows);

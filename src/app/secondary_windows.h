@@ -2,18 +2,19 @@
 
 // The help window and the decryption window: top-level windows without an owner, so that they
 // can outlive the main window; one of each at most, brought to the front when asked for again.
-// For now both are placeholders that say what is coming.
+// Each deletes itself when closed.
 
-#include <QString>
-#include <QWidget>
+#include "app/decryption_window.h"
+#include "app/help_window.h"
 
-#include <memory>
+#include <QPointer>
 
 struct SharedState;
 
 class SecondaryWindows {
 public:
     explicit SecondaryWindows(SharedState& state) : state_(state) {}
+    // Closes the windows that are still open, before the state they use goes.
     ~SecondaryWindows();
     SecondaryWindows(const SecondaryWindows&) = delete;
     SecondaryWindows& operator=(const SecondaryWindows&) = delete;
@@ -21,12 +22,12 @@ public:
     void showHelpWindow();
     void showDecryptionWindow();
 
-    // The window when it has been opened once (it may be closed again), for tests.
-    QWidget* helpWindow() const { return help_.get(); }
-    QWidget* decryptionWindow() const { return decryption_.get(); }
+    // The open window, null when it is not open.
+    HelpWindow* helpWindow() const { return help_; }
+    DecryptionWindow* decryptionWindow() const { return decryption_; }
 
 private:
     SharedState& state_;  // where the decryption window keeps the chosen file's bytes
-    std::unique_ptr<QWidget> help_;
-    std::unique_ptr<QWidget> decryption_;
+    QPointer<HelpWindow> help_;
+    QPointer<DecryptionWindow> decryption_;
 };

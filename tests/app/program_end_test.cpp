@@ -1,9 +1,11 @@
 // How the program ends: the clean-up runs exactly once on every way out; the exit box ends the
 // process at once with 0 even with another window open and a thread blocked; closing the last
-// window ends the message loop and startProgram returns 0. The ways out run in a child process:
-// this program started again with "--child SCENARIO MARKER".
+// window ends the message loop and startProgram returns 0; neither waits for a notice fetch that
+// a server holds up. The ways out run in a child process: this program started again with
+// "--child SCENARIO MARKER".
 
 #include "support/gui_fixture.h"
+#include "support/loopback_server.h"
 
 #include "app/modal_answerer.h"
 #include "app/program_end.h"
@@ -19,11 +21,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -77,6 +82,21 @@ int runChild(char** argv) {
                 });
             });
         };
+    } else if (scenario == "exit-box-while-fetching") {
+        // The notice server of the environment holds the fetch up for minutes.
+        hooks.started = [marker](MainWindow& window, SecondaryWindows&, ProgramEnd&) {
+            QTimer::singleShot(500, &window, [&window, marker] {
+                mark(marker, "pressing exit box");
+                QTest::mouseClick(window.controls().strip, Qt::LeftButton, {}, {670, 20});
+            });
+        };
+    } else if (scenario == "last-window-while-fetching") {
+        hooks.started = [marker](MainWindow& window, SecondaryWindows&, ProgramEnd&) {
+            QTimer::singleShot(500, &window, [&window, marker] {
+                mark(marker, "closing the window");
+                window.close();
+            });
+        };
     } else if (scenario == "escape-during-batch") {
         // The only window closes while a batch runs below the click: the walk stops, the handler
         // unwinds on a whole window, then the loop ends.
@@ -121,11 +141,16 @@ struct ChildRun {
     QString marker;
 };
 
-ChildRun runScenario(const QString& scenario) {
+ChildRun runScenario(const QString& scenario, const std::string& noticeHost = {}) {
     QTemporaryDir dir;
     const QString marker = dir.filePath(QStringLiteral("marker"));
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!noticeHost.empty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BT2MAGNET_NOTICE_HOST"), QString::fromStdString(noticeHost));
+        child.setProcessEnvironment(environment);
+    }
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), scenario, marker});
     ChildRun run;
     if (!child.waitForFinished(30000)) {
@@ -158,6 +183,30 @@ private slots:
         QVERIFY(!run.crashed);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.marker, QStringLiteral("main window closed\ncleanup font=10 root=\nstartProgram returned 0\n"));
+    }
+
+    // A notice server that answers nothing for minutes: both ways out end the program within the
+    // child's time limit, with one clean-up, while the fetch is still waiting.
+    void endingDoesNotWaitForTheFetch_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("marker");
+        QTest::newRow("exit box") << "exit-box-while-fetching" << "pressing exit box\ncleanup font=10 root=\n";
+        QTest::newRow("last window") << "last-window-while-fetching"
+                                     << "closing the window\ncleanup font=10 root=\nstartProgram returned 0\n";
+    }
+    void endingDoesNotWaitForTheFetch() {
+        QFETCH(QString, scenario);
+        QFETCH(QString, marker);
+        notice_testing::LoopbackServer server;
+        server.serve("/ioohqq.html", notice_testing::ScriptedResponse::stall(std::chrono::minutes(5), "late"));
+        const ChildRun run = runScenario(scenario, server.hostAndPort());
+        QVERIFY(!run.crashed);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.marker, marker);
+        // The fetch was under way: the server had the request, and never answered it.
+        const std::vector<std::string> requests = server.requests();
+        QCOMPARE(requests.size(), std::size_t{1});
+        QVERIFY(requests[0].starts_with("GET /ioohqq.html "));
     }
 
     void closingTheWindowDuringABatch() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -73,34 +74,35 @@ TEST(IsAcceptedBannerPicture, KnowsTheSixFormatsByTheirLeadingBytes) {
     struct Case {
         const char* name;
         std::string bytes;
-        bool accepted;
+        std::string_view format;  // empty: not accepted
     };
     const Case cases[] = {
-        {"BMP", "BM\x36\x10\0\0"s, true},
-        {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF"s, true},
-        {"GIF 87a", "GIF87a\x01\0"s, true},
-        {"GIF 89a", "GIF89a", true},
-        {"icon", "\0\0\1\0\1\0"s, true},
-        {"cursor", "\0\0\2\0\1\0"s, true},
-        {"PCX version 0", "\x0A\0\x01\x08"s, true},
-        {"PCX version 5", "\x0A\x05\x01\x08", true},
-        {"empty", "", false},
-        {"one byte of BMP", "B", false},
-        {"PNG", "\x89PNG\r\n\x1A\n", false},
-        {"WebP", "RIFF\0\0\0\0WEBP"s, false},
-        {"short JPEG", "\xFF\xD8", false},
-        {"GIF of no version", "GIF88a", false},
-        {"three-byte GIF", "GIF", false},
-        {"icon type 3", "\0\0\3\0"s, false},
-        {"short icon", "\0\0\1"s, false},
-        {"PCX version 1", "\x0A\x01\x01", false},
-        {"PCX without run-length encoding", "\x0A\x05\0"s, false},
-        {"short PCX", "\x0A\x05", false},
-        {"text", "<html>", false},
+        {"BMP", "BM\x36\x10\0\0"s, "bmp"},
+        {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF"s, "jpeg"},
+        {"GIF 87a", "GIF87a\x01\0"s, "gif"},
+        {"GIF 89a", "GIF89a", "gif"},
+        {"icon", "\0\0\1\0\1\0"s, "ico"},
+        {"cursor", "\0\0\2\0\1\0"s, "cur"},
+        {"PCX version 0", "\x0A\0\x01\x08"s, "pcx"},
+        {"PCX version 5", "\x0A\x05\x01\x08", "pcx"},
+        {"empty", "", ""},
+        {"one byte of BMP", "B", ""},
+        {"PNG", "\x89PNG\r\n\x1A\n", ""},
+        {"WebP", "RIFF\0\0\0\0WEBP"s, ""},
+        {"short JPEG", "\xFF\xD8", ""},
+        {"GIF of no version", "GIF88a", ""},
+        {"three-byte GIF", "GIF", ""},
+        {"icon type 3", "\0\0\3\0"s, ""},
+        {"short icon", "\0\0\1"s, ""},
+        {"PCX version 1", "\x0A\x01\x01", ""},
+        {"PCX without run-length encoding", "\x0A\x05\0"s, ""},
+        {"short PCX", "\x0A\x05", ""},
+        {"text", "<html>", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(isAcceptedBannerPicture(c.bytes), c.accepted);
+        EXPECT_EQ(bannerPictureFormat(c.bytes), c.format);
+        EXPECT_EQ(isAcceptedBannerPicture(c.bytes), !c.format.empty());
     }
 }
 

@@ -1,6 +1,6 @@
 #include "app/notice_fetch.h"
 
-#include "notice/loopback_server.h"
+#include "support/loopback_server.h"
 
 #include <gtest/gtest.h>
 

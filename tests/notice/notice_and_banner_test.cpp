@@ -1,6 +1,6 @@
 #include "app/notice_and_banner.h"
 
-#include "notice/loopback_server.h"
+#include "support/loopback_server.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,4 @@
-#include "notice/loopback_server.h"
-
-#include <gtest/gtest.h>
+#include "support/loopback_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -121,8 +119,9 @@ LoopbackServer::LoopbackServer() {
     if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener_, 16) != 0 ||
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ADD_FAILURE() << "loopback server: " << std::strerror(errno);
-        return;
+        // Every test that uses the server depends on it: stop here, loudly.
+        std::fprintf(stderr, "loopback server: %s\n", std::strerror(errno));
+        std::abort();
     }
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { run(); });

@@ -1,7 +1,8 @@
 #pragma once
 
-// A scripted HTTP server on 127.0.0.1 for the notice tests: a port chosen by the OS, one thread
-// answering connections one after another, a response per path, every request recorded.
+// A scripted HTTP server on 127.0.0.1 for the notice tests, GoogleTest and Qt Test alike: a port
+// chosen by the OS, one thread answering connections one after another, a response per path,
+// every request recorded.
 
 #include <atomic>
 #include <chrono>
@@ -44,7 +45,7 @@ inline constexpr std::size_t kEndlessStreamBytes = 64 * 1024 * 1024;
 
 class LoopbackServer {
 public:
-    LoopbackServer();  // listening when it returns; reports a test failure when it cannot
+    LoopbackServer();  // listening when it returns; aborts the test program when it cannot
     ~LoopbackServer();  // stops within a fraction of a second, even mid-response
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;

@@ -1,0 +1,47 @@
+#pragma once
+
+// The banner box 图片框1: the picture bytes sent by the notice server and a tag text, the
+// click-through address, that a double-click opens in the user's browser.
+
+#include <QImage>
+#include <QLabel>
+
+#include <string>
+
+class BannerBox final : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit BannerBox(QWidget* parent);
+
+    // The click-through address as the server sent it (GBK bytes), possibly empty.
+    void setBannerLink(std::string address);
+    const std::string& bannerLink() const { return link_; }
+
+    // Keeps the bytes and shows them when they decode as a picture of a known format within the
+    // decoder's memory limit; anything else leaves the box without a picture.
+    void setBannerPicture(std::string bytes);
+    const std::string& pictureBytes() const { return pictureBytes_; }
+    // A decoded picture is shown: bytes that show nothing count as no picture at all, so that a
+    // server cannot make an invisible banner clickable.
+    bool holdsPicture() const { return holdsPicture_; }
+
+    // Opens the address when the box holds a picture and the address is a plain http or https
+    // one; anything else (a local file, another scheme, a relative address) is ignored.
+    void openBannerLink() const;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    std::string link_;
+    std::string pictureBytes_;
+    bool holdsPicture_ = false;
+};
+
+// The picture in `bytes` when their leading bytes name an accepted format and the decoder of
+// that format, and no other, reads them within kBannerPictureMemoryMb; a null image otherwise.
+QImage decodeBannerPicture(const std::string& bytes);
+
+// A header may claim any size: a bigger picture is refused before any memory is taken.
+inline constexpr int kBannerPictureMemoryMb = 64;
