@@ -3,12 +3,15 @@
 #include "convert/result_table.h"
 #include "convert/text_encoding.h"
 
+#include <string_view>
+
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Backslash escapes for tab, line breaks, the backslash itself and other control characters.
-std::string escapeControl(const std::string& text) {
+// Backslash escapes for tab, line breaks and the backslash itself; other control characters as
+// `controlPrefix` and two hex digits; with `quote` also the double quote.
+std::string escapeText(const std::string& text, std::string_view controlPrefix, bool quote) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
@@ -19,8 +22,10 @@ std::string escapeControl(const std::string& text) {
         case '\r': out += "\\r"; break;
         case '\\': out += "\\\\"; break;
         default:
-            if (byte < 0x20 || byte == 0x7f) {
-                out += "\\x";
+            if (quote && c == '"') {
+                out += "\\\"";
+            } else if (byte < 0x20 || byte == 0x7f) {
+                out += controlPrefix;
                 out += kHex[byte >> 4];
                 out += kHex[byte & 15];
             } else {
@@ -31,29 +36,12 @@ std::string escapeControl(const std::string& text) {
     return out;
 }
 
-// A JSON string; bytes that are not UTF-8 become U+FFFD, since JSON text must be Unicode.
+std::string escapeControl(const std::string& text) { return escapeText(text, "\\x", false); }
+
+// A JSON string. JSON text must be Unicode: bytes that are not UTF-8 are decoded from GB18030,
+// and what does not decode becomes U+FFFD.
 std::string jsonString(const std::string& text) {
-    const std::string utf8 = isValidUtf8(text) ? text : displayTextFromGb18030(text);
-    std::string out = "\"";
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (byte < 0x20 || byte == 0x7f) {
-                out += "\\u00";
-                out += kHex[byte >> 4];
-                out += kHex[byte & 15];
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + '"';
+    return '"' + escapeText(terminalName(text), "\\u00", true) + '"';
 }
 
 }  // namespace
@@ -70,7 +58,7 @@ std::string formatRecord(const LinkRecord& record, OutputFormat format) {
     case OutputFormat::tsv:
         return escapeControl(record.path) + '\t' + escapeControl(terminalName(record.storedName)) + '\t' + link + '\n';
     case OutputFormat::json:
-        return "{\"path\":" + jsonString(record.path) + ",\"name\":" + jsonString(terminalName(record.storedName)) +
+        return "{\"path\":" + jsonString(record.path) + ",\"name\":" + jsonString(record.storedName) +
                ",\"info_hash\":\"" + record.infoHash + "\",\"magnet\":\"" + link +
                "\",\"total_length\":" + std::to_string(record.totalLength) +
                ",\"file_count\":" + std::to_string(record.fileCount) + "}\n";
