@@ -2,16 +2,19 @@
 .PHONY: run test bench asan deps build clean fuzz
 
 BUILD := build
+BENCH_BUILD := build-bench
 CLI := $(BUILD)/bin/bt2magnet
 GUI := $(BUILD)/bin/bt2magnet-gui
 FUZZ_BUILD := build-fuzz
 SECONDS ?= 60
+# Warnings are errors in CI (which sets CI=true).
+WERROR := $(if $(filter true 1,$(CI)),ON,OFF)
 
 deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake --preset default >/dev/null
+	@cmake --preset default -DBT2MAGNET_WERROR=$(WERROR) >/dev/null
 	@cmake --build --preset default
 
 # The desktop program; without a display, how to get one, then the command line on sample/.
@@ -29,23 +32,26 @@ test: build
 	@$(MAKE) --no-print-directory asan
 
 asan: deps
-	@cmake --preset asan >/dev/null
+	@cmake --preset asan -DBT2MAGNET_WERROR=$(WERROR) >/dev/null
 	@cmake --build --preset asan
 	@ctest --preset asan -j2
 
-# The corpus is generated once into $(BUILD)/bench-corpus and reused while make_corpus is unchanged.
-bench: build
+# The benchmarks have a build tree of their own; the corpus is generated once into
+# $(BENCH_BUILD)/bench-corpus and reused while make_corpus is unchanged.
+bench: deps
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench
 	@echo "== SHA-1: CSHA1 against OpenSSL, 1 KiB and 64 KiB =="
-	@$(BUILD)/bin/sha1_bench --benchmark_min_time=0.5 --benchmark_filter='/(1024|65536)$$'
+	@$(BENCH_BUILD)/bin/sha1_bench --benchmark_min_time=0.5 --benchmark_filter='/(1024|65536)$$'
 	@echo
 	@echo "== Torrent reading: readTorrentFileInfo (file, decode, info hash) and decodeAtom alone =="
-	@$(BUILD)/bin/decode_bench --benchmark_min_time=0.5
+	@$(BENCH_BUILD)/bin/decode_bench --benchmark_min_time=0.5
 	@echo
 	@echo "== 10,000 torrents: bt2magnet against the read-and-hash floor =="
-	@$(BUILD)/bin/corpus_bench --count 10000 --seed 1 --cache $(BUILD)/bench-corpus
+	@$(BENCH_BUILD)/bin/corpus_bench --count 10000 --seed 1 --cache $(BENCH_BUILD)/bench-corpus
 	@echo
 	@echo "== 10,000 torrents: the desktop window's batch conversion against the command line =="
-	@$(BUILD)/bin/gui_batch_bench $(BUILD)/bench-corpus/n10000-s1
+	@$(BENCH_BUILD)/bin/gui_batch_bench $(BENCH_BUILD)/bench-corpus/n10000-s1
 
 # Each libFuzzer harness for SECONDS seconds on a working copy of its corpus (see fuzz/README.md).
 fuzz:
@@ -55,4 +61,4 @@ fuzz:
 	@fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(SECONDS)
 
 clean:
-	rm -rf $(BUILD) build-asan $(FUZZ_BUILD)
+	rm -rf $(BUILD) build-asan $(BENCH_BUILD) $(FUZZ_BUILD)

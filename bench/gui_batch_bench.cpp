@@ -7,7 +7,7 @@
 #include "number_argument.h"
 
 #include "app/main_window.h"
-#include "app/modal_answerer.h"
+#include "support/modal_answerer.h"
 #include "app/result_table_model.h"
 #include "app/secondary_windows.h"
 #include "app/shared_state.h"

@@ -3,8 +3,8 @@
 // click-through address and picture. The whole input is the page; the address checks also see
 // each piece, as the program takes its link from piece 2.
 
-#include "app/notice_banner_checks.h"
-#include "app/notice_pages.h"
+#include "notice/notice_banner_checks.h"
+#include "notice/notice_pages.h"
 #include "fuzz_check.h"
 
 #include <algorithm>

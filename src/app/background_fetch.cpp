@@ -2,9 +2,9 @@
 
 #include "app/banner_box.h"
 #include "app/main_window.h"
-#include "app/notice_and_banner.h"
-#include "app/notice_fetch.h"
-#include "convert/text_encoding.h"
+#include "notice/notice_and_banner.h"
+#include "notice/notice_fetch.h"
+#include "kernel/text_encoding.h"
 
 #include <QPlainTextEdit>
 

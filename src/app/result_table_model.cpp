@@ -1,7 +1,7 @@
 #include "app/result_table_model.h"
 
 #include "app/qt_ports.h"
-#include "convert/text_encoding.h"
+#include "kernel/text_encoding.h"
 
 #include <QHeaderView>
 #include <QTableView>

@@ -5,14 +5,15 @@
 #include "cli/password.h"
 #include "cli/progress_line.h"
 #include "cli/record_format.h"
-#include "convert/folder_walk.h"
-#include "convert/result_table.h"
-#include "convert/text_encoding.h"
-#include "linkfile/atomic_file_write.h"
+#include "bt2magnet/version.h"
+#include "io/folder_walk.h"
+#include "kernel/result_table.h"
+#include "kernel/text_encoding.h"
+#include "io/atomic_file_write.h"
 #include "linkfile/export_text.h"
 #include "linkfile/link_file.h"
 #include "linkfile/rc4.h"
-#include "torrent/file_read.h"
+#include "io/file_read.h"
 
 #include <sys/stat.h>
 

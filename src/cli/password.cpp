@@ -1,6 +1,6 @@
 #include "cli/password.h"
 
-#include "torrent/file_read.h"
+#include "io/file_read.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "cli/record_format.h"
 
-#include "convert/result_table.h"
-#include "convert/text_encoding.h"
+#include "kernel/result_table.h"
+#include "kernel/text_encoding.h"
 
 #include <string_view>
 

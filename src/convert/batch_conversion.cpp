@@ -1,7 +1,7 @@
 #include "convert/conversion.h"
 
-#include "convert/folder_walk.h"
-#include "convert/text_encoding.h"
+#include "io/folder_walk.h"
+#include "kernel/text_encoding.h"
 #include "torrent/torrent_file_info.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "linkfile/decryption_commands.h"
 
-#include "convert/text_encoding.h"
+#include "kernel/text_encoding.h"
 #include "linkfile/link_file.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "linkfile/export_text.h"
 
-#include "convert/result_table.h"
+#include "kernel/result_table.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #include "linkfile/link_commands.h"
 
-#include "convert/result_table.h"
-#include "linkfile/atomic_file_write.h"
+#include "kernel/result_table.h"
+#include "io/atomic_file_write.h"
 #include "linkfile/export_text.h"
 #include "linkfile/link_file.h"
 #include "linkfile/rc4.h"

@@ -1,8 +1,8 @@
 #include "linkfile/link_file.h"
 
-#include "convert/text_encoding.h"
+#include "kernel/text_encoding.h"
 #include "linkfile/rc4.h"
-#include "torrent/file_read.h"
+#include "io/file_read.h"
 
 #include <utility>
 

@@ -4,8 +4,8 @@
 #include "support/gui_fixture.h"
 #include "support/test_support.h"
 
-#include "app/modal_answerer.h"
-#include "convert/text_encoding.h"
+#include "support/modal_answerer.h"
+#include "kernel/text_encoding.h"
 #include "linkfile/rc4.h"
 
 #include <QApplication>

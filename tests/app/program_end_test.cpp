@@ -7,7 +7,7 @@
 #include "support/gui_fixture.h"
 #include "support/loopback_server.h"
 
-#include "app/modal_answerer.h"
+#include "support/modal_answerer.h"
 #include "app/program_end.h"
 #include "app/start_program.h"
 #include "app/title_strip.h"

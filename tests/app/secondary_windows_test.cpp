@@ -5,9 +5,9 @@
 #include "support/gui_fixture.h"
 #include "support/test_support.h"
 
-#include "app/modal_answerer.h"
+#include "support/modal_answerer.h"
 #include "app/title_strip.h"
-#include "convert/text_encoding.h"
+#include "kernel/text_encoding.h"
 
 #include <QApplication>
 #include <QCheckBox>

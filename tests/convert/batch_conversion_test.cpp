@@ -1,6 +1,6 @@
 #include "convert/conversion.h"
 
-#include "conversion_fakes.h"
+#include "convert/fake_main_window.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using convert_testing::CallLog;
 using convert_testing::FakeMainWindow;
-using convert_testing::kAbcdHash;
-using convert_testing::torrentBytes;
+using testing_support::kAbcdHash;
+using testing_support::torrentBytes;
 using testing_support::TempDir;
 using Rows = std::vector<std::string>;
 
@@ -135,7 +135,7 @@ TEST(BatchConversion, ClosingTheWindowStopsTheWalkWithoutAReport) {
         window.folderBrowser.answers = {tree.dir.path().string()};
         window.events.onPump = [&](int now) { window.events.stop = now == round; };
         convertTorrentFolder(window.context);
-        EXPECT_EQ(window.events.rounds(), round);
+        EXPECT_EQ(window.events.rounds, round);
         EXPECT_EQ(window.log.back(), "pump") << round;
         EXPECT_EQ(countOf(window.log, kNotice), 1) << round;
         EXPECT_EQ(messageCount(window.log), 1) << round;

@@ -1,6 +1,6 @@
 #include "convert/conversion.h"
 
-#include "conversion_fakes.h"
+#include "convert/fake_main_window.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@ namespace {
 
 using convert_testing::CallLog;
 using convert_testing::FakeMainWindow;
-using convert_testing::kAbcdHash;
-using convert_testing::torrentBytes;
+using testing_support::kAbcdHash;
+using testing_support::torrentBytes;
 using testing_support::TempDir;
 using Rows = std::vector<std::string>;
 

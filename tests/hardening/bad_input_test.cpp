@@ -5,7 +5,7 @@
 // sanitizer's report changes the exit status and stderr).
 
 #include "convert/conversion.h"
-#include "convert/conversion_fakes.h"
+#include "convert/fake_main_window.h"
 #include "hardening/child_process.h"
 #include "support/test_support.h"
 
@@ -29,8 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace hardening_testing;
-using convert_testing::kAbcdHash;
-using convert_testing::torrentBytes;
+using testing_support::kAbcdHash;
+using testing_support::torrentBytes;
 using testing_support::TempDir;
 
 std::string link(const std::string& hash) { return "magnet:?xt=urn:btih:" + hash + "\n"; }

@@ -7,9 +7,8 @@
 // the disk is full; "part-way" cases fill the disk first, so that the write fails after its first
 // page instead of after most of the disk.
 
-#include "convert/conversion_fakes.h"
 #include "hardening/child_process.h"
-#include "linkfile/fake_ports.h"
+#include "support/fake_ports.h"
 #include "linkfile/link_commands.h"
 #include "linkfile/link_table.h"
 #include "support/test_support.h"
@@ -33,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace hardening_testing;
 using namespace linkfile_testing;
+using namespace fakes;
 using testing_support::readFile;
 using testing_support::TempDir;
 
@@ -115,7 +115,7 @@ TEST_P(FullDisk, AFailedExportSaysSoAndLeavesTheOldFileAlone) {
     const fs::path disk = dir.path() / "disk";
     fs::create_directory(disk);
     const std::string torrent =
-        dir.write("long-name.torrent", convert_testing::torrentBytes(std::string(kNameLength, 'n'))).string();
+        dir.write("long-name.torrent", testing_support::torrentBytes(std::string(kNameLength, 'n'))).string();
 
     const std::string outcome = runInChild([&] {
         const auto cannot = [](const char* what) { return "skip: " + std::string(what) + ": " + std::strerror(errno); };

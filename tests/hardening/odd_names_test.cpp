@@ -1,7 +1,6 @@
 // File, folder and torrent names with line breaks, tabs and bytes that are not UTF-8, found by a
 // folder walk of the real bt2magnet: its tsv and json outputs keep one record to a line.
 
-#include "convert/conversion_fakes.h"
 #include "hardening/child_process.h"
 #include "support/test_support.h"
 
@@ -15,7 +14,7 @@
 namespace {
 
 using namespace hardening_testing;
-using convert_testing::torrentBytes;
+using testing_support::torrentBytes;
 using testing_support::TempDir;
 
 std::vector<std::string> lines(const std::string& text) {

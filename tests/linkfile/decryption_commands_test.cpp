@@ -1,7 +1,7 @@
 #include "linkfile/decryption_commands.h"
 
-#include "convert/text_encoding.h"
-#include "linkfile/fake_ports.h"
+#include "kernel/text_encoding.h"
+#include "support/fake_ports.h"
 #include "linkfile/link_commands.h"
 #include "linkfile/link_table.h"
 #include "linkfile/rc4.h"
@@ -12,6 +12,7 @@
 namespace {
 
 using namespace linkfile_testing;
+using namespace fakes;
 using testing_support::TempDir;
 
 const std::string kPassword = "加密密码";

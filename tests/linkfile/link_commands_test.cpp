@@ -1,7 +1,7 @@
 #include "linkfile/link_commands.h"
 
-#include "linkfile/fake_ports.h"
-#include "linkfile/folder_listing.h"
+#include "support/fake_ports.h"
+#include "support/folder_listing.h"
 #include "linkfile/hex.h"
 #include "linkfile/link_table.h"
 #include "linkfile/rc4.h"
@@ -16,6 +16,8 @@
 namespace {
 
 using namespace linkfile_testing;
+using namespace fakes;
+using testing_support::folderEntries;
 using testing_support::readFile;
 using testing_support::TempDir;
 namespace fs = std::filesystem;

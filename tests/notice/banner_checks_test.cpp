@@ -1,4 +1,4 @@
-#include "app/notice_banner_checks.h"
+#include "notice/notice_banner_checks.h"
 
 #include <gtest/gtest.h>
 

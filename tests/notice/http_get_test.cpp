@@ -1,4 +1,4 @@
-#include "app/notice_fetch.h"
+#include "notice/notice_fetch.h"
 
 #include "support/loopback_server.h"
 

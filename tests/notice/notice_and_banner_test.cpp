@@ -1,4 +1,4 @@
-#include "app/notice_and_banner.h"
+#include "notice/notice_and_banner.h"
 
 #include "support/loopback_server.h"
 

@@ -1,4 +1,4 @@
-#include "app/notice_pages.h"
+#include "notice/notice_pages.h"
 
 #include <gtest/gtest.h>
 

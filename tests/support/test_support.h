@@ -25,4 +25,12 @@ private:
 std::string readFile(const std::filesystem::path& path);
 std::filesystem::path fixture(const std::string& name);
 
+// A single-file torrent written by hand; its info hash is the SHA-1 of the info value's bytes.
+inline std::string torrentBytes(std::string_view name) {
+    return "d4:infod6:lengthi1e4:name" + std::to_string(name.size()) + ":" + std::string(name) +
+           "12:piece lengthi16384e6:pieces20:xxxxxxxxxxxxxxxxxxxxee";
+}
+// Info hash of torrentBytes("abcd") (SHA-1 of the info value, by Python's hashlib).
+inline constexpr const char* kAbcdHash = "f492aab55f2bd2257fe0587b617abfa00338db85";
+
 }  // namespace testing_support

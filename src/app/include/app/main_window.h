@@ -1,0 +1,112 @@
+#pragma once
+
+// The borderless main window: the drawn title strip with the command buttons and export options,
+// the banner and notice boxes, the two progress labels and the two result tables, wired to the
+// conversion and link commands of the core through the Qt ports.
+
+#include "app/banner_box.h"
+#include "app/qt_ports.h"
+#include "convert/conversion.h"
+#include "kernel/result_table.h"
+#include "linkfile/link_commands.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class ResultTableModel;
+class SecondaryWindows;
+class TitleStrip;
+class WindowDragger;
+struct SharedState;
+
+inline constexpr int kMainWindowWidth = 687;
+inline constexpr int kMainWindowHeight = 486;
+
+class MainWindow final : public QWidget {
+    Q_OBJECT
+public:
+    // What the window uses of the program around it.
+    struct Services {
+        SharedState& state;
+        SecondaryWindows& windows;
+        std::function<void()> endProgram;  // the exit box: ends the process at once
+    };
+
+    // The controls, by the role of their form names.
+    struct Controls {
+        TitleStrip* strip;             // 画板1
+        QPushButton* singleButton;     // 单转按钮
+        QPushButton* batchButton;      // 批转按钮
+        QPushButton* decryptButton;    // 解密按钮
+        QCheckBox* encryptCheckBox;    // 加密选择框
+        QCheckBox* namesCheckBox;      // 加名称选择框
+        QLabel* passwordLabel;         // 标签1
+        QLineEdit* passwordEdit;       // 加密编辑框
+        BannerBox* banner;             // 图片框1
+        QPlainTextEdit* notice;        // 编辑框1
+        QLabel* folderLabel;           // 透明标签2
+        QLabel* fileLabel;             // 透明标签3
+        QLabel* arrowLabel;            // 透明标签1
+        QLabel* thanksLabel;           // 透明标签4
+        QTableView* sourceList;        // 超级列表框1
+        QTableView* linkTable;         // 超级列表框2
+    };
+
+    explicit MainWindow(Services services);
+    ~MainWindow() override;
+
+    const Controls& controls() const { return controls_; }
+    const ResultTables& tables() const { return tables_; }
+
+    // The colours and the final places that the window takes once created.
+    void styleMainWindow();
+    // Right click in the link table: the menu "当前链接" below and right of the pointer, when a
+    // row is selected.
+    void showLinkMenu(QPoint globalPos);
+    // The first selected row of the link table, -1 when none.
+    int selectedLinkRow() const;
+    // True from the moment the window is closed: a running batch stops at the next file.
+    bool isClosing() const { return closing_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Controls createControls();
+    void connectCommands();
+
+    Services services_;
+    WindowDragger* dragger_;
+    Controls controls_;
+    ResultTables tables_;
+    ResultTableModel* sourceModel_;
+    ResultTableModel* linkModel_;
+
+    QtFileDialogPort openDialog_;   // 通用对话框1
+    QtFileDialogPort saveDialog_;   // 通用对话框2
+    QtFolderBrowserPort folderBrowser_;
+    QtMessagePort messages_;
+    QtClipboardPort clipboard_;
+    QtLabelPort folderLabelPort_;
+    QtLabelPort fileLabelPort_;
+    QtCheckBoxPort namesCheckBoxPort_;
+    QtCheckBoxPort encryptCheckBoxPort_;
+    QtLineEditPort passwordPort_;
+    QtEventPump events_;
+    ConversionContext conversion_;
+    LinkCommandContext linkCommands_;
+    bool closing_ = false;
+};
+
+// The handler of the window's "created" event: styles it, makes the title font 10 points and
+// starts the background fetch of the notice and banner.
+void initMainWindow(MainWindow& window, SharedState& state);

@@ -1,0 +1,124 @@
+#pragma once
+
+// Qt implementations of the ports through which the conversion and link-file commands reach the
+// screen. Texts cross the ports as UTF-8; file names as the file system's bytes.
+
+#include "kernel/ports.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+// A message box with one OK button and no icon, modal to the application.
+class QtMessagePort final : public MessagePort {
+public:
+    explicit QtMessagePort(QWidget* parent) : parent_(parent) {}
+    void showMessage(const std::string& text, const std::string& caption) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+class QtClipboardPort final : public ClipboardPort {
+public:
+    bool setText(const std::string& text) override;
+};
+
+class QtLabelPort final : public LabelPort {
+public:
+    explicit QtLabelPort(QLabel& label) : label_(label) {}
+    void setText(const std::string& text) override;
+
+private:
+    QLabel& label_;
+};
+
+class QtCheckBoxPort final : public CheckBoxPort {
+public:
+    explicit QtCheckBoxPort(QAbstractButton& box) : box_(box) {}
+    bool isChecked() const override;
+
+private:
+    QAbstractButton& box_;
+};
+
+class QtLineEditPort final : public EditBoxPort {
+public:
+    explicit QtLineEditPort(QLineEdit& edit) : edit_(edit) {}
+    std::string text() const override;
+    void setText(const std::string& text) override;
+    void setReadOnly(bool readOnly) override;
+
+private:
+    QLineEdit& edit_;
+};
+
+class QtTextEditPort final : public EditBoxPort {
+public:
+    explicit QtTextEditPort(QPlainTextEdit& edit) : edit_(edit) {}
+    std::string text() const override;
+    void setText(const std::string& text) override;
+    void setReadOnly(bool readOnly) override;
+
+private:
+    QPlainTextEdit& edit_;
+};
+
+// An open or save dialog (Qt's own widgets, so that it looks the same everywhere and tests can
+// answer it) that offers its last confirmed file name again the next time.
+class QtFileDialogPort final : public FileDialogPort {
+public:
+    struct Settings {
+        QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+        QString title;           // empty: the toolkit's default title
+        QString nameFilter;      // in Qt's form, "Label (*.ext)"
+        QString defaultSuffix;   // added to a name typed without extension
+    };
+    QtFileDialogPort(QWidget* parent, Settings settings) : parent_(parent), settings_(std::move(settings)) {}
+    bool run() override;
+    std::string fileName() const override { return fileName_; }
+
+private:
+    QPointer<QWidget> parent_;
+    Settings settings_;
+    std::string fileName_;
+};
+
+class QtFolderBrowserPort final : public FolderBrowserPort {
+public:
+    explicit QtFolderBrowserPort(QWidget* parent) : parent_(parent) {}
+    std::string chooseFolder(const std::string& prompt) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+// Keeps the window alive during a long command; `stop` says when the window is going away.
+// Waiting events are handled at most every 15 ms: painting the window before each of 10,000
+// files made a batch fifteen times slower, and sixty passes a second look and feel the same.
+class QtEventPump final : public EventPumpPort {
+public:
+    explicit QtEventPump(std::function<bool()> stop) : stop_(std::move(stop)) {}
+    void processEvents() override;
+    bool stopRequested() const override { return stop_(); }
+
+private:
+    std::function<bool()> stop_;
+    QElapsedTimer sinceLastPass_;
+};
+
+// A dialog filter "label|pattern" in Qt's form "label (pattern)".
+QString qtNameFilter(const char* labelAndPattern);
+
+// A file name as the file system's bytes, and back.
+std::string fileSystemBytes(const QString& path);
+QString fromFileSystemBytes(const std::string& path);

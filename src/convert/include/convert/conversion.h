@@ -1,0 +1,38 @@
+#pragma once
+
+// The two conversion commands of the main window: one chosen torrent file, or every torrent
+// file below a chosen folder. Both fill the result tables through the row model of ResultTables.
+
+#include "kernel/ports.h"
+#include "kernel/result_table.h"
+
+#include <string>
+
+// The open-file dialog of the single conversion shows this filter (label|pattern).
+inline constexpr const char* kTorrentDialogFilter = "种子文件(*.torrent)|*.torrent";
+
+// What the commands use of the main window, and the process-wide search root.
+struct ConversionContext {
+    ResultTables& tables;
+    FileDialogPort& openDialog;
+    FolderBrowserPort& folderBrowser;
+    MessagePort& messages;
+    LabelPort& folderLabel;  // 透明标签2: the folder being searched
+    LabelPort& fileLabel;    // 透明标签3: the file being converted
+    EventPumpPort& events;
+    std::string& searchRootPath;
+};
+
+// Click of 单转按钮: converts the file chosen in the open dialog, or the one chosen last when
+// the dialog is cancelled; nothing when no file was ever chosen. Shows no message.
+void convertSingleTorrent(ConversionContext& context);
+
+// Click of 批转按钮: asks for a folder, converts every torrent file below it and reports the end.
+void convertTorrentFolder(ConversionContext& context);
+
+// Walks `folder` and its sub-folders, showing progress on the labels and converting each torrent
+// file found. False when the walk was stopped because the window is closing.
+bool searchFolder(ConversionContext& context, const std::string& folder);
+
+// Appends a found file's rows, its name converted for the tables (see tableNameFromStored).
+void convertFoundTorrent(ResultTables& tables, const std::string& path);

@@ -1,0 +1,161 @@
+#include "kernel/text_encoding.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+#include <utility>
+#include <iconv.h>
+
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+void appendUtf8(char32_t code, std::string& out) {
+    if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+}
+
+// One iconv conversion descriptor, closed when it goes out of scope.
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
+    ~Iconv() {
+        if (isOpen()) ::iconv_close(cd_);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    bool isOpen() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts as much of `input` as it can and appends it to `output`. Stops at the first
+    // sequence that does not convert and gives the number of bytes consumed up to it.
+    std::size_t convertPrefix(std::string_view input, std::string& output) {
+        char* in = const_cast<char*>(input.data());  // iconv does not write through it
+        std::size_t inLeft = input.size();
+        char chunk[4096];
+        for (;;) {
+            char* out = chunk;
+            std::size_t outLeft = sizeof chunk;
+            const std::size_t result = ::iconv(cd_, &in, &inLeft, &out, &outLeft);
+            const int error = errno;
+            output.append(chunk, static_cast<std::size_t>(out - chunk));
+            if (result != static_cast<std::size_t>(-1) || error != E2BIG) break;
+        }
+        ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+        return input.size() - inLeft;
+    }
+
+    // The whole input converted, or none when any part of it does not convert.
+    std::optional<std::string> convert(std::string_view input) {
+        if (!isOpen()) return std::nullopt;
+        std::string output;
+        if (convertPrefix(input, output) != input.size()) return std::nullopt;
+        return output;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        int length;
+        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;       // overlong
+            else if (lead == 0xED) high = 0x9F;  // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;       // overlong
+            else if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (end - p < length || p[1] < low || p[1] > high) return false;
+        for (int i = 2; i < length; ++i)
+            if (!isContinuation(p[i])) return false;
+        p += length;
+    }
+    return true;
+}
+
+std::string standardFormOfLegacyPrivateUse(std::string_view utf8) {
+    // Characters that GB18030-2005 could only reach through private-use code points, and the
+    // standard code points that GB18030-2022 (and glibc's converter) gives the same byte codes.
+    static constexpr std::pair<char32_t, char32_t> kLegacy[] = {
+        {0xE78D, 0xFE10}, {0xE78E, 0xFE12}, {0xE78F, 0xFE11}, {0xE790, 0xFE13}, {0xE791, 0xFE14},
+        {0xE792, 0xFE15}, {0xE793, 0xFE16}, {0xE794, 0xFE17}, {0xE795, 0xFE18}, {0xE796, 0xFE19},
+        {0xE816, 0x20087}, {0xE817, 0x20089}, {0xE818, 0x200CC}, {0xE81E, 0x9FB4}, {0xE826, 0x9FB5},
+        {0xE82B, 0x9FB6}, {0xE82C, 0x9FB7}, {0xE831, 0x215D7}, {0xE832, 0x9FB8}, {0xE83B, 0x2298F},
+        {0xE843, 0x9FB9}, {0xE854, 0x9FBA}, {0xE855, 0x241FE}, {0xE864, 0x9FBB},
+    };
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        // Every legacy code point is a three-byte sequence EE 9E xx or EE A0/A1 xx.
+        if (static_cast<unsigned char>(utf8[i]) == 0xEE && i + 2 < utf8.size()) {
+            const char32_t code = (char32_t{0xE} << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+                                  (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+            const auto* found = std::find_if(std::begin(kLegacy), std::end(kLegacy),
+                                             [code](const auto& entry) { return entry.first == code; });
+            if (found != std::end(kLegacy)) {
+                appendUtf8(found->second, out);
+                i += 3;
+                continue;
+            }
+        }
+        out += utf8[i++];
+    }
+    return out;
+}
+
+std::optional<std::string> gb18030FromUtf8(std::string_view utf8) {
+    // Checked here so that strictness does not depend on the iconv build.
+    if (!isValidUtf8(utf8)) return std::nullopt;
+    Iconv encoder("GB18030", "UTF-8");
+    if (utf8.find('\xEE') == std::string_view::npos) return encoder.convert(utf8);
+    return encoder.convert(standardFormOfLegacyPrivateUse(utf8));
+}
+
+std::optional<std::string> utf8FromGb18030(std::string_view gb18030) {
+    return Iconv("UTF-8", "GB18030").convert(gb18030);
+}
+
+std::string tableNameFromStored(const std::string& stored) {
+    auto converted = gb18030FromUtf8(stored);
+    return converted && !converted->empty() ? std::move(*converted) : stored;
+}
+
+std::string displayTextFromGb18030(std::string_view gb18030) {
+    Iconv decoder("UTF-8", "GB18030");
+    if (!decoder.isOpen()) return {};
+    std::string text;
+    while (!gb18030.empty()) {
+        gb18030.remove_prefix(decoder.convertPrefix(gb18030, text));
+        if (gb18030.empty()) break;
+        // A byte that starts no decodable sequence: mark it and go on with the next one.
+        text += kReplacementCharacter;
+        gb18030.remove_prefix(1);
+    }
+    return text;
+}

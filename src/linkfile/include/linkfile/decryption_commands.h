@@ -1,0 +1,28 @@
+#pragma once
+
+// The decryption window's commands: choose an encrypted link file, decrypt it with the typed
+// password into the result box, copy the result box's text.
+
+#include "kernel/ports.h"
+
+#include <string>
+
+// What the commands use; the boxes and dialog belong to the decryption window.
+struct DecryptionContext {
+    FileDialogPort& openDialog;  // 通用对话框1
+    EditBoxPort& pathEdit;       // 编辑框1: the chosen file's path, for display only
+    EditBoxPort& passwordEdit;   // 编辑框3
+    EditBoxPort& outputEdit;     // 编辑框2: the decrypted text
+    MessagePort& messages;
+    ClipboardPort& clipboard;
+    // The chosen file's bytes; kept by the program across openings of the window.
+    std::string& cipherFileBytes;
+};
+
+// Opens the dialog and, when it holds a file name (chosen now or before), reads that file into
+// cipherFileBytes (empty when unreadable) and shows its path.
+void chooseCipherFile(const DecryptionContext& context);
+// Decrypts cipherFileBytes with the typed password and shows the text up to its first zero byte.
+void startDecryption(const DecryptionContext& context);
+// Puts the result box's whole text on the clipboard and says whether that worked.
+void copyDecryptedText(const DecryptionContext& context);

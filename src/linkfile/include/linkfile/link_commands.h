@@ -1,0 +1,36 @@
+#pragma once
+
+// The link table's pop-up menu commands (copy one link, copy all links, export all links) and the
+// handlers of the export options beside the table.
+
+#include "kernel/ports.h"
+
+#include <functional>
+
+class ResultTable;
+
+// What the commands use; all of it belongs to the main window and outlives every command.
+struct LinkCommandContext {
+    const ResultTable& links;
+    // The link table's selected row, -1 when none is selected.
+    std::function<int()> selectedRow;
+    ClipboardPort& clipboard;
+    MessagePort& messages;
+    FileDialogPort& saveDialog;
+    const CheckBoxPort& namesCheckBox;    // 加名称选择框: export lines carry the torrent's name
+    const CheckBoxPort& encryptCheckBox;  // 加密选择框: the export file is encrypted
+    EditBoxPort& passwordEdit;            // 加密编辑框: the export password
+};
+
+// Puts the selected row's link on the clipboard and confirms it; nothing without a selected row.
+void copyCurrentLink(const LinkCommandContext& context);
+// Puts every link, each followed by CR LF, on the clipboard and reports how many; needs a selected row.
+void copyAllLinks(const LinkCommandContext& context);
+// Writes every link, with names and encrypted as the options say, to the file chosen in the save
+// dialog, replacing it as a whole, and reports the outcome.
+void exportAllLinks(const LinkCommandContext& context);
+
+// On every click of 加密选择框: the password box is emptied.
+void clearExportPassword(const LinkCommandContext& context);
+// When 加密编辑框 gets the focus: editable only while encryption is chosen.
+void setPasswordInputMode(const LinkCommandContext& context);

@@ -1,0 +1,114 @@
+#include "kernel/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+struct Utf8Case {
+    const char* what;
+    std::string bytes;
+    bool valid;
+};
+
+TEST(Utf8Validity, AcceptsEveryWellFormedSequenceAndNothingElse) {
+    const Utf8Case cases[] = {
+        {"empty", "", true},
+        {"ascii", "plain name.torrent", true},
+        {"U+0080, first two-byte", "\xC2\x80", true},
+        {"U+07FF, last two-byte", "\xDF\xBF", true},
+        {"U+0800, first three-byte", "\xE0\xA0\x80", true},
+        {"U+D7FF, below the surrogates", "\xED\x9F\xBF", true},
+        {"U+E000, above the surrogates", "\xEE\x80\x80", true},
+        {"U+FFFF", "\xEF\xBF\xBF", true},
+        {"U+10000, first four-byte", "\xF0\x90\x80\x80", true},
+        {"U+10FFFF, the last code point", "\xF4\x8F\xBF\xBF", true},
+        {"Chinese", "中文名", true},
+        {"overlong two-byte NUL", std::string("\xC0\x80", 2), false},
+        {"overlong two-byte C1", "\xC1\xBF", false},
+        {"overlong three-byte", "\xE0\x9F\xBF", false},
+        {"overlong four-byte", "\xF0\x8F\xBF\xBF", false},
+        {"high surrogate", "\xED\xA0\x80", false},
+        {"low surrogate", "\xED\xBF\xBF", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"F5 lead byte", "\xF5\x80\x80\x80", false},
+        {"FF byte", "a\xFF", false},
+        {"lone continuation byte", "a\x80z", false},
+        {"cut short at the end", "中\xE6\x96", false},
+        {"continuation missing in the middle", "\xE4\xB8z", false},
+        {"GBK bytes", "\xB2\xE2\xCA\xD4", false},
+    };
+    for (const Utf8Case& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.what;
+}
+
+struct NameCase {
+    const char* what;
+    std::string stored;
+    std::optional<std::string> gb18030;  // gb18030FromUtf8
+    std::string tableName;               // tableNameFromStored
+};
+
+TEST(NameEncoding, ValidUtf8BecomesGb18030AndAnythingElseIsKept) {
+    const NameCase cases[] = {
+        {"empty name", "", std::string(), ""},
+        {"ascii comes out unchanged", "Ubuntu 24.04", std::string("Ubuntu 24.04"), "Ubuntu 24.04"},
+        {"Chinese", "中文名", std::string("\xD6\xD0\xCE\xC4\xC3\xFB"), "\xD6\xD0\xCE\xC4\xC3\xFB"},
+        {"emoji takes four bytes", "\xF0\x9F\x98\x80", std::string("\x94\x39\xFC\x36"), "\x94\x39\xFC\x36"},
+        {"Korean takes four bytes each", "한국", std::string("\x83\x36\x84\x33\x82\x37\xF4\x30"),
+         "\x83\x36\x84\x33\x82\x37\xF4\x30"},
+        {"euro sign", "\xE2\x82\xAC", std::string("\xA2\xE3"), "\xA2\xE3"},
+        {"legacy GBK name kept", "\xB2\xE2\xCA\xD4", std::nullopt, "\xB2\xE2\xCA\xD4"},
+        {"cut-short UTF-8 kept", "abc\xE4\xB8", std::nullopt, "abc\xE4\xB8"},
+        {"surrogate kept", "\xED\xA0\x80", std::nullopt, "\xED\xA0\x80"},
+    };
+    for (const NameCase& c : cases) {
+        EXPECT_EQ(gb18030FromUtf8(c.stored), c.gb18030) << c.what;
+        EXPECT_EQ(tableNameFromStored(c.stored), c.tableName) << c.what;
+    }
+}
+
+TEST(NameEncoding, LongTextRoundTripsThroughGb18030) {
+    std::string utf8;
+    for (int i = 0; i < 20000; ++i) utf8 += i % 7 == 0 ? "a😀" : "中文";
+    const auto gb = gb18030FromUtf8(utf8);
+    ASSERT_TRUE(gb.has_value());
+    EXPECT_EQ(utf8FromGb18030(*gb), utf8);
+}
+
+TEST(NameEncoding, InvalidGb18030HasNoUtf8Form) {
+    EXPECT_EQ(utf8FromGb18030("ok\x81"), std::nullopt);  // cut short
+    EXPECT_EQ(utf8FromGb18030("\xFF"), std::nullopt);
+    EXPECT_EQ(utf8FromGb18030("\xD6\xD0"), std::string("中"));
+    EXPECT_EQ(utf8FromGb18030(""), std::string());
+}
+
+TEST(DisplayText, DecodesWhatItCanAndMarksEachBadByte) {
+    const std::string bad = "\xEF\xBF\xBD";
+    EXPECT_EQ(displayTextFromGb18030("\xD6\xD0\xCE\xC4"), "中文");
+    EXPECT_EQ(displayTextFromGb18030("\xD6\xD0\xFF" "A"), "中" + bad + "A");
+    EXPECT_EQ(displayTextFromGb18030("A\xD6"), "A" + bad);  // cut short at the end
+    EXPECT_EQ(displayTextFromGb18030("\x80\x80"), bad + bad);
+    EXPECT_EQ(displayTextFromGb18030("\x94\x39\xFC\x36"), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(displayTextFromGb18030(""), "");
+}
+
+TEST(DisplayText, LongRunOfUndecodableBytesGivesOneMarkEach) {
+    const std::string garbage(100000, '\xFF');
+    std::string expected;
+    for (std::size_t i = 0; i < garbage.size(); ++i) expected += "\xEF\xBF\xBD";
+    EXPECT_EQ(displayTextFromGb18030(garbage), expected);
+}
+
+}  // namespace
+
+TEST(NameEncoding, LegacyPrivateUseCharactersKeepTheirTwoByteCodes) {
+    // Names written with GB18030-2005's private-use forms still convert: to the codes GBK readers
+    // know, which read back as the standard characters (U+FE10, U+20087) those codes mean today.
+    EXPECT_EQ(gb18030FromUtf8("a\xEE\x9E\x8D" "b"), std::optional<std::string>("a\xA6\xD9" "b"));
+    EXPECT_EQ(gb18030FromUtf8("\xEE\xA0\x96"), std::optional<std::string>("\xFE\x51"));
+    EXPECT_EQ(standardFormOfLegacyPrivateUse("a\xEE\x9E\x8D\xEE\xA0\x96\xEE\x80\x80"),
+              "a\xEF\xB8\x90\xF0\xA0\x82\x87\xEE\x80\x80");
+    EXPECT_EQ(displayTextFromGb18030("\xA6\xD9"), "\xEF\xB8\x90");
+}
