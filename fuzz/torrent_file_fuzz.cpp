@@ -78,16 +78,18 @@ LoadError expectedError(std::string_view bytes, const CAtom* value, const Decode
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static ScratchFile scratch;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    LoadStatus status;
-    const auto info = readTorrentFileInfo(scratch.write(bytes), &status);
+    const std::string path = scratch.write(bytes);
+    const auto loaded = loadTorrentFileInfo(path);
+    const LoadError error = loaded ? LoadError::none : loaded.error().code;
+    const auto info = readTorrentFileInfo(path);
     FUZZ_CHECK(info != nullptr);
     FUZZ_CHECK(info->fileLengths.size() == info->filePaths.size());
 
     DecodeReport report;
     report.watchKey = "info";
     const auto value = decodeAtom(bytes, &report);
-    FUZZ_CHECK(status.error == expectedError(bytes, value.get(), report));
-    if (status.error != LoadError::none) {
+    FUZZ_CHECK(error == expectedError(bytes, value.get(), report));
+    if (error != LoadError::none) {
         FUZZ_CHECK(info->infoHash.empty() && info->name.empty() && info->fileLengths.empty());
         return 0;
     }

@@ -9,15 +9,15 @@
 #include "io/folder_walk.h"
 #include "kernel/result_table.h"
 #include "kernel/text_encoding.h"
-#include "io/atomic_file_write.h"
-#include "linkfile/export_text.h"
+#include "linkfile/link_export.h"
 #include "linkfile/link_file.h"
-#include "linkfile/rc4.h"
-#include "io/file_read.h"
+#include "torrent/torrent_facts.h"
 
 #include <sys/stat.h>
 
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <ostream>
 #include <thread>
 
@@ -51,46 +51,31 @@ bool isFolder(const std::string& path) {
 }
 
 int decrypt(const CliOptions& options, const std::string& password, std::ostream& out, std::ostream& err) {
-    const FileBytes file = readFileBytes(*options.decryptFile, kLinkFileSizeLimit);
-    if (file.error != ReadError::none) {
+    const auto bytes = readLinkFileBytes(*options.decryptFile);
+    if (!bytes) {
+        const Failure<ReadError>& failed = bytes.error();
         err << "bt2magnet: " << *options.decryptFile << ": "
-            << (file.error == ReadError::tooLarge ? std::string("too large")
-                                                  : std::string("cannot open: ") + std::strerror(file.systemError))
+            << (failed.code == ReadError::tooLarge ? std::string("too large")
+                                                   : std::string("cannot open: ") + std::strerror(failed.systemError))
             << '\n';
         return 1;
     }
-    out << displayTextFromGb18030(decryptLinkFileText(file.view(), passwordKey(password))) << std::flush;
+    out << displayTextFromGb18030(decryptLinkFileText(*bytes, passwordKey(password))) << std::flush;
     return 0;
 }
 
-bool exportLinks(const CliOptions& options, const std::vector<LinkRecord>& records,
-                 const std::optional<std::string>& password, std::ostream& err) {
-    ResultTable links(3);
-    for (const LinkRecord& record : records) {
-        const int row = links.appendRow();
-        links.setCell(row, columns::linkPath, record.path);
-        links.setCell(row, columns::linkName, tableNameFromStored(record.storedName));
-        links.setCell(row, columns::linkMagnet, magnetLink(record.infoHash));
-    }
-    std::string bytes = buildExportText(links, options.exportNames);
-    if (password) bytes = rc4Transform(bytes, passwordKey(*password));
-    int error = 0;
-    if (!writeFileAtomically(*options.exportFile, bytes, &error)) {
-        err << "bt2magnet: cannot save " << *options.exportFile << ": " << std::strerror(error) << '\n';
-        return false;
-    }
-    err << "bt2magnet: saved " << records.size() << (records.size() == 1 ? " link" : " links") << " to "
-        << *options.exportFile << (password ? " (encrypted)" : "") << '\n';
-    return true;
+void reportExportFailure(const CliOptions& options, const Failure<ExportError>& failed, std::ostream& err) {
+    err << "bt2magnet: cannot save " << *options.exportFile << ": "
+        << (failed.code == ExportError::outOfMemory ? std::string("out of memory") : std::strerror(failed.systemError))
+        << '\n';
 }
 
 }  // namespace
 
 int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsTerminal) {
-    std::string error;
-    const auto parsed = parseCliOptions(argc, argv, error);
+    const auto parsed = parseCliOptions(argc, argv);
     if (!parsed) {
-        err << "bt2magnet: " << error << "\nTry 'bt2magnet --help' for more information.\n";
+        err << "bt2magnet: " << parsed.error().code << "\nTry 'bt2magnet --help' for more information.\n";
         return 2;
     }
     const CliOptions& options = *parsed;
@@ -104,11 +89,12 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, bool err
     }
     std::optional<std::string> password;
     if (options.passwordFile || options.passwordEnv) {
-        password = readPassword(options, error);
-        if (!password) {
-            err << "bt2magnet: " << error << '\n';
+        auto read = readPassword(options);
+        if (!read) {
+            err << "bt2magnet: " << read.error().code << '\n';
             return 2;
         }
+        password = std::move(*read);
     }
     if (options.decryptFile) return decrypt(options, *password, out, err);
 
@@ -123,23 +109,51 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, bool err
             files.push_back(path);
     }
 
+    // The export file is written while the torrents are converted, and replaces the old one at the end.
+    std::optional<LinkExport> exported;
+    std::optional<Failure<ExportError>> exportFailure;
+    if (options.exportFile) {
+        auto opened = LinkExport::open(*options.exportFile, options.exportNames,
+                                       password ? std::optional(passwordKey(*password)) : std::nullopt);
+        if (!opened) {
+            reportExportFailure(options, opened.error(), err);
+            return 1;
+        }
+        exported.emplace(std::move(*opened));
+    }
+
     const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-    std::vector<LinkRecord> exported;
     convertInOrder(files, jobs, [&](std::size_t index, Conversion& result) {
         progress.converted(index + 1, files.size());
-        if (result.status.error != LoadError::none) {
+        if (!result) {
             progress.clear();
-            err << "bt2magnet: " << files[index] << ": " << describeLoadStatus(result.status) << '\n';
+            err << "bt2magnet: " << files[index] << ": " << describeLoadStatus(result.error()) << '\n';
             status = 1;
             return;
         }
-        if (options.exportFile)
-            exported.push_back(std::move(result.record));
-        else
-            out << formatRecord(result.record, options.format);
+        TorrentFacts& facts = *result;
+        if (!exported) {
+            const LinkRecord record{files[index], std::move(facts.name), std::move(facts.infoHash), facts.totalLength,
+                                    facts.fileCount};
+            out << formatRecord(record, options.format);
+        } else if (!exportFailure) {
+            auto added = exported->add(tableNameFromStored(facts.name), magnetLink(facts.infoHash));
+            if (!added) exportFailure = added.error();
+        }
     });
     progress.clear();
     out << std::flush;
-    if (options.exportFile && !exportLinks(options, exported, password, err)) status = 1;
+    if (exported) {
+        if (!exportFailure) {
+            if (auto committed = exported->commit(); !committed) exportFailure = committed.error();
+        }
+        if (exportFailure) {
+            reportExportFailure(options, *exportFailure, err);
+            return 1;
+        }
+        const std::size_t count = exported->linkCount();
+        err << "bt2magnet: saved " << count << (count == 1 ? " link" : " links") << " to " << *options.exportFile
+            << (password ? " (encrypted)" : "") << '\n';
+    }
     return status;
 }

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <utility>
+
 #include <charconv>
 #include <string_view>
 
@@ -39,7 +41,8 @@ const char* const kCliUsage =
     "named on stderr with the reason), 2 for a usage error.\n"
     "Passwords are never taken on the command line, where other users could read them.\n";
 
-std::optional<CliOptions> parseCliOptions(int argc, char** argv, std::string& error) {
+Result<CliOptions, std::string> parseCliOptions(int argc, char** argv) {
+    std::string error;
     CliOptions options;
     bool onlyPaths = false;
     for (int i = 1; i < argc; ++i) {
@@ -72,46 +75,46 @@ std::optional<CliOptions> parseCliOptions(int argc, char** argv, std::string& er
         if (name == "--") {
             onlyPaths = true;
         } else if (name == "--help" || name == "-h") {
-            if (!flag(options.help)) return std::nullopt;
+            if (!flag(options.help)) return failure(std::move(error));
         } else if (name == "--version") {
-            if (!flag(options.version)) return std::nullopt;
+            if (!flag(options.version)) return failure(std::move(error));
         } else if (name == "--names") {
-            if (!flag(options.exportNames)) return std::nullopt;
+            if (!flag(options.exportNames)) return failure(std::move(error));
         } else if (name == "--format") {
             const auto format = value();
-            if (!format) return std::nullopt;
+            if (!format) return failure(std::move(error));
             if (*format == "links") options.format = OutputFormat::links;
             else if (*format == "named") options.format = OutputFormat::named;
             else if (*format == "tsv") options.format = OutputFormat::tsv;
             else if (*format == "json") options.format = OutputFormat::json;
             else {
                 error = "unknown format '" + *format + "' (links, named, tsv or json)";
-                return std::nullopt;
+                return failure(std::move(error));
             }
         } else if (name == "--export") {
-            if (!(options.exportFile = value())) return std::nullopt;
+            if (!(options.exportFile = value())) return failure(std::move(error));
         } else if (name == "--password-file") {
-            if (!(options.passwordFile = value())) return std::nullopt;
+            if (!(options.passwordFile = value())) return failure(std::move(error));
         } else if (name == "--password-env") {
-            if (!(options.passwordEnv = value())) return std::nullopt;
+            if (!(options.passwordEnv = value())) return failure(std::move(error));
         } else if (name == "--decrypt") {
-            if (!(options.decryptFile = value())) return std::nullopt;
+            if (!(options.decryptFile = value())) return failure(std::move(error));
         } else if (name == "-j" || name == "--jobs") {
             const auto jobs = value();
-            if (!jobs) return std::nullopt;
+            if (!jobs) return failure(std::move(error));
             unsigned parsed = 0;
             const auto [end, ec] = std::from_chars(jobs->data(), jobs->data() + jobs->size(), parsed);
             if (ec != std::errc() || end != jobs->data() + jobs->size() || parsed == 0 || parsed > 256) {
                 error = "--jobs needs a number from 1 to 256";
-                return std::nullopt;
+                return failure(std::move(error));
             }
             options.jobs = parsed;
         } else if (name == "--password") {
             error = "passwords are not taken on the command line; use --password-file or --password-env";
-            return std::nullopt;
+            return failure(std::move(error));
         } else {
             error = "unknown option '" + std::string(arg) + "'";
-            return std::nullopt;
+            return failure(std::move(error));
         }
     }
     if (options.help || options.version) return options;
@@ -129,6 +132,6 @@ std::optional<CliOptions> parseCliOptions(int argc, char** argv, std::string& er
     } else if ((password || options.exportNames) && !options.exportFile) {
         error = "--names, --password-file and --password-env need --export (or --decrypt)";
     }
-    if (!error.empty()) return std::nullopt;
+    if (!error.empty()) return failure(std::move(error));
     return options;
 }

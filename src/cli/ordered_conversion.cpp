@@ -1,35 +1,17 @@
 #include "cli/ordered_conversion.h"
 
-#include "torrent/torrent.h"
 
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
 
-namespace {
-
-// Only the facts the command line prints: no tracker list, dates or file paths to build.
-Conversion convert(const std::string& path) {
-    Conversion result;
-    CTorrent torrent;
-    const bool loaded = torrent.load(path);
-    result.status = torrent.loadStatus();
-    if (!loaded) return result;
-    const std::size_t files = torrent.getFileCount();
-    result.record = {path, torrent.getName(), torrent.getInfoHash(InfoHashForm::hex), torrent.getTotalLength(),
-                     files == 0 ? 1 : files};
-    return result;
-}
-
-}  // namespace
-
 void convertInOrder(const std::vector<std::string>& paths, unsigned jobs,
                     const std::function<void(std::size_t, Conversion&)>& consume) {
     const std::size_t count = paths.size();
     if (jobs <= 1 || count <= 1) {
         for (std::size_t i = 0; i < count; ++i) {
-            Conversion result = convert(paths[i]);
+            Conversion result = readTorrentFacts(paths[i]);
             consume(i, result);
         }
         return;
@@ -51,7 +33,7 @@ void convertInOrder(const std::vector<std::string>& paths, unsigned jobs,
             if (nextToTake >= count) return;
             const std::size_t index = nextToTake++;
             lock.unlock();
-            Conversion result = convert(paths[index]);
+            Conversion result = readTorrentFacts(paths[index]);
             lock.lock();
             slots[index % window] = std::move(result);
             changed.notify_all();
@@ -61,15 +43,15 @@ void convertInOrder(const std::vector<std::string>& paths, unsigned jobs,
     for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work);
 
     while (nextToConsume < count) {
-        Conversion result;
+        std::optional<Conversion> result;
         {
             std::unique_lock lock(mutex);
             auto& slot = slots[nextToConsume % window];
             changed.wait(lock, [&] { return slot.has_value(); });
-            result = std::move(*slot);
+            result = std::move(slot);
             slot.reset();
         }
-        consume(nextToConsume, result);
+        consume(nextToConsume, *result);
         {
             std::lock_guard lock(mutex);
             ++nextToConsume;

@@ -7,13 +7,12 @@
 #include <iostream>
 #include <iterator>
 
-std::optional<std::string> readPassword(const CliOptions& options, std::string& error) {
+Result<std::string, std::string> readPassword(const CliOptions& options) {
     std::string text;
     if (options.passwordEnv) {
         const char* value = std::getenv(options.passwordEnv->c_str());
         if (!value) {
-            error = "environment variable " + *options.passwordEnv + " is not set";
-            return std::nullopt;
+            return failure("environment variable " + *options.passwordEnv + " is not set");
         }
         text = value;
     } else if (options.passwordFile) {
@@ -21,21 +20,20 @@ std::optional<std::string> readPassword(const CliOptions& options, std::string& 
         if (*options.passwordFile == "-") {
             std::getline(std::cin, text);
         } else {
-            FileBytes file = readFileBytes(*options.passwordFile, kPasswordFileLimit);
-            if (file.error != ReadError::none) {
-                error = "cannot read password file " + *options.passwordFile +
-                        (file.systemError ? std::string(": ") + std::strerror(file.systemError) : std::string());
-                return std::nullopt;
+            auto file = readFileBytes(*options.passwordFile, kPasswordFileLimit);
+            if (!file) {
+                const int systemError = file.error().systemError;
+                return failure("cannot read password file " + *options.passwordFile +
+                               (systemError ? std::string(": ") + std::strerror(systemError) : std::string()));
             }
-            text = file.view();
+            text = file->view();
         }
     }
     // Only the first line counts; its line break is not part of the password.
     text = text.substr(0, text.find('\n'));
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.empty()) {
-        error = "the password is empty";
-        return std::nullopt;
+        return failure(std::string("the password is empty"));
     }
     return text;
 }

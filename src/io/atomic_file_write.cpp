@@ -8,16 +8,12 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 // Larger single writes are split; Linux moves at most about 2 GiB per call anyway.
 constexpr std::size_t kMaxWriteChunk = std::size_t{1} << 30;
-
-bool fail(int* systemError, int error) {
-    if (systemError) *systemError = error;
-    return false;
-}
 
 // The umask, read from /proc so that other threads never see it changed; set and restored otherwise.
 mode_t currentUmask() {
@@ -75,36 +71,93 @@ void syncFolder(const std::string& folder) {
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, int* systemError) {
-    if (path.empty()) return fail(systemError, ENOENT);
-    const std::string target = resolvedTarget(path);
+AtomicFileWriter::AtomicFileWriter(int fd, std::string temporary, std::string target, std::string folder)
+    : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)), folder_(std::move(folder)) {}
+
+AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      temporary_(std::move(other.temporary_)),
+      target_(std::move(other.target_)),
+      folder_(std::move(other.folder_)),
+      writeError_(other.writeError_) {}
+
+AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept {
+    if (this != &other) {
+        abandon();
+        fd_ = std::exchange(other.fd_, -1);
+        temporary_ = std::move(other.temporary_);
+        target_ = std::move(other.target_);
+        folder_ = std::move(other.folder_);
+        writeError_ = other.writeError_;
+    }
+    return *this;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { abandon(); }
+
+Result<AtomicFileWriter, WriteError> AtomicFileWriter::open(const std::string& path) {
+    if (path.empty()) return failure(WriteError::badTarget, ENOENT);
+    std::string target = resolvedTarget(path);
 
     mode_t mode;
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return fail(systemError, EISDIR);
-        if (!S_ISREG(info.st_mode)) return fail(systemError, EINVAL);
+        if (S_ISDIR(info.st_mode)) return failure(WriteError::badTarget, EISDIR);
+        if (!S_ISREG(info.st_mode)) return failure(WriteError::badTarget, EINVAL);
         mode = info.st_mode & 07777;
     } else if (errno == ENOENT) {
         mode = 0666 & ~currentUmask();
     } else {
-        return fail(systemError, errno);
+        return failure(WriteError::badTarget, errno);
     }
 
-    const std::string folder = folderOf(target);
+    std::string folder = folderOf(target);
     std::string temporary = (folder == "/" ? folder : folder + "/") + ".bt2magnet-save-XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return fail(systemError, errno);
-
-    int error = 0;
-    if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes) || !syncFile(fd)) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
+    if (fd < 0) return failure(WriteError::cannotCreate, errno);
+    if (::fchmod(fd, mode) != 0) {
+        const int error = errno;
+        ::close(fd);
         ::unlink(temporary.c_str());
-        return fail(systemError, error);
+        return failure(WriteError::cannotCreate, error);
     }
-    syncFolder(folder);
-    if (systemError) *systemError = 0;
-    return true;
+    return AtomicFileWriter(fd, std::move(temporary), std::move(target), std::move(folder));
+}
+
+Result<void, WriteError> AtomicFileWriter::write(std::string_view bytes) {
+    if (fd_ < 0) return failure(WriteError::cannotWrite, EBADF);
+    if (writeError_ == 0 && !writeAll(fd_, bytes)) writeError_ = errno;
+    if (writeError_ != 0) return failure(WriteError::cannotWrite, writeError_);
+    return {};
+}
+
+Result<void, WriteError> AtomicFileWriter::commit() {
+    if (fd_ < 0) return failure(WriteError::cannotWrite, EBADF);
+    int error = writeError_;
+    if (error == 0 && !syncFile(fd_)) error = errno;
+    if (::close(std::exchange(fd_, -1)) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary_.c_str());
+        return failure(WriteError::cannotWrite, error);
+    }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        error = errno;
+        ::unlink(temporary_.c_str());
+        return failure(WriteError::cannotReplace, error);
+    }
+    syncFolder(folder_);
+    return {};
+}
+
+void AtomicFileWriter::abandon() {
+    if (fd_ < 0) return;
+    ::close(std::exchange(fd_, -1));
+    ::unlink(temporary_.c_str());
+}
+
+Result<void, WriteError> writeFileAtomically(const std::string& path, std::string_view bytes) {
+    auto writer = AtomicFileWriter::open(path);
+    if (!writer) return writer.error();
+    if (auto written = writer->write(bytes); !written) return written;
+    return writer->commit();
 }

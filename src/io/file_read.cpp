@@ -26,30 +26,23 @@ private:
 
 }  // namespace
 
-FileBytes readFileBytes(const std::string& path, std::size_t limit, bool (*acceptFirstByte)(unsigned char)) {
-    FileBytes result;
+Result<FileBytes, ReadError> readFileBytes(const std::string& path, std::size_t limit,
+                                           bool (*acceptFirstByte)(unsigned char)) {
     // Non-blocking open so that a FIFO without a writer cannot hang us; reads below block again.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
-        result.error = ReadError::cannotOpen;
-        result.systemError = errno;
-        return result;
+        return failure(ReadError::cannotOpen, errno);
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
-        result.error = ReadError::cannotOpen;
-        result.systemError = errno;
-        return result;
+        return failure(ReadError::cannotOpen, errno);
     }
     if (S_ISDIR(info.st_mode)) {
-        result.error = ReadError::notAFile;
-        result.systemError = EISDIR;
-        return result;
+        return failure(ReadError::notAFile, EISDIR);
     }
     const bool regular = S_ISREG(info.st_mode);
     if (regular && static_cast<unsigned long long>(info.st_size) > limit) {
-        result.error = ReadError::tooLarge;
-        return result;
+        return failure(ReadError::tooLarge);
     }
     if (!regular) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
 
@@ -60,8 +53,7 @@ FileBytes readFileBytes(const std::string& path, std::size_t limit, bool (*accep
     std::size_t capacity = regular ? static_cast<std::size_t>(info.st_size) + 1 : kStreamStep;
     std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char*>(std::malloc(capacity)), &std::free);
     if (!buffer) {
-        result.error = ReadError::tooLarge;
-        return result;
+        return failure(ReadError::tooLarge);
     }
     std::size_t used = 0;
     for (;;) {
@@ -70,8 +62,7 @@ FileBytes readFileBytes(const std::string& path, std::size_t limit, bool (*accep
             capacity = std::min(capacity * 2, limit + 1);
             char* larger = static_cast<char*>(std::realloc(buffer.get(), capacity));
             if (!larger) {
-                result.error = ReadError::tooLarge;
-                return result;
+                return failure(ReadError::tooLarge);
             }
             (void)buffer.release();
             buffer.reset(larger);
@@ -79,9 +70,7 @@ FileBytes readFileBytes(const std::string& path, std::size_t limit, bool (*accep
         const ssize_t got = ::read(fd.get(), buffer.get() + used, capacity - used);
         if (got < 0) {
             if (errno == EINTR) continue;
-            result.error = ReadError::cannotOpen;
-            result.systemError = errno;
-            return result;
+            return failure(ReadError::cannotOpen, errno);
         }
         if (got == 0) break;
         const bool firstChunk = used == 0;
@@ -89,10 +78,7 @@ FileBytes readFileBytes(const std::string& path, std::size_t limit, bool (*accep
         if (firstChunk && acceptFirstByte && !acceptFirstByte(static_cast<unsigned char>(buffer.get()[0]))) break;
     }
     if (used > limit) {
-        result.error = ReadError::tooLarge;
-        return result;
+        return failure(ReadError::tooLarge);
     }
-    result.data = std::shared_ptr<char[]>(buffer.release(), &std::free);
-    result.size = used;
-    return result;
+    return FileBytes{std::shared_ptr<char[]>(buffer.release(), &std::free), used};
 }

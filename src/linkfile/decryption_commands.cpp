@@ -3,17 +3,13 @@
 #include "kernel/text_encoding.h"
 #include "linkfile/link_file.h"
 
-namespace {
-
-
-}  // namespace
-
 void chooseCipherFile(const DecryptionContext& context) {
     // Confirmed or cancelled, the dialog's file name is used: a cancel reads the earlier file again.
     context.openDialog.run();
     const std::string fileName = context.openDialog.fileName();
     if (fileName.empty()) return;
-    context.cipherFileBytes = readLinkFileBytes(fileName);
+    // An unreadable file leaves nothing to decrypt, as an empty one does.
+    context.cipherFileBytes = readLinkFileBytes(fileName).value_or(std::string());
     context.pathEdit.setText(fileName);
 }
 

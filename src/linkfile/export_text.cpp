@@ -2,13 +2,21 @@
 
 #include "kernel/result_table.h"
 
-#include <string_view>
-
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
+
+void appendExportLine(std::string& text, std::optional<std::string_view> name, std::string_view link) {
+    if (name) {
+        text += '[';
+        text += *name;
+        text += ']';
+    }
+    text += link;
+    text += kLineEnd;
+}
 
 std::string buildExportText(const ResultTable& links, bool withNames) {
     const int rows = links.rowCount();
@@ -21,13 +29,8 @@ std::string buildExportText(const ResultTable& links, bool withNames) {
     std::string text;
     text.reserve(size);
     for (int row = 0; row < rows; ++row) {
-        if (withNames) {
-            text += '[';
-            text += links.cell(row, columns::linkName);
-            text += ']';
-        }
-        text += links.cell(row, columns::linkMagnet);
-        text += kLineEnd;
+        const auto name = withNames ? std::optional<std::string_view>(links.cell(row, columns::linkName)) : std::nullopt;
+        appendExportLine(text, name, links.cell(row, columns::linkMagnet));
     }
     return text;
 }

@@ -1,13 +1,12 @@
 #include "linkfile/link_commands.h"
 
 #include "kernel/result_table.h"
-#include "io/atomic_file_write.h"
 #include "linkfile/export_text.h"
+#include "linkfile/link_export.h"
 #include "linkfile/link_file.h"
-#include "linkfile/rc4.h"
 
+#include <optional>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -17,6 +16,17 @@ constexpr const char* kCopiedMessage = "链接复制成功！右键点击粘贴�
 int selectedLinkRow(const LinkCommandContext& context) {
     const int row = context.selectedRow ? context.selectedRow() : -1;
     return row >= 0 && row < context.links.rowCount() ? row : -1;
+}
+
+// Every row of the link table into the file; false when anything failed (the old file is kept).
+bool writeLinks(const LinkCommandContext& context, const std::string& fileName, const std::optional<std::string>& key) {
+    auto exported = LinkExport::open(fileName, context.namesCheckBox.isChecked(), key);
+    if (!exported) return false;
+    for (int row = 0; row < context.links.rowCount(); ++row) {
+        if (!exported->add(context.links.cell(row, columns::linkName), context.links.cell(row, columns::linkMagnet)))
+            return false;
+    }
+    return exported->commit().ok();
 }
 
 }  // namespace
@@ -50,15 +60,7 @@ void exportAllLinks(const LinkCommandContext& context) {
         context.messages.showMessage("请填写加密密码！", "请填写密码");
         return;
     }
-    std::string bytes = buildExportText(context.links, context.namesCheckBox.isChecked());
-    // The cipher's copy may fail to be allocated; an empty file must not pass for the export then.
-    bool ready = true;
-    if (encrypt) {
-        std::string encrypted = rc4Transform(bytes, passwordKey(password));
-        ready = encrypted.size() == bytes.size();
-        bytes = std::move(encrypted);
-    }
-    if (ready && writeFileAtomically(fileName, bytes)) {
+    if (writeLinks(context, fileName, encrypt ? std::optional(passwordKey(password)) : std::nullopt)) {
         context.messages.showMessage("磁力链接成功保存到文件\r\n" + fileName, kDefaultMessageCaption);
     } else {
         context.messages.showMessage("保存失败！\r\n" + fileName, kDefaultMessageCaption);

@@ -2,14 +2,13 @@
 
 #include "kernel/text_encoding.h"
 #include "linkfile/rc4.h"
-#include "io/file_read.h"
 
 #include <utility>
 
-std::string readLinkFileBytes(const std::string& path) {
-    FileBytes file = readFileBytes(path, kLinkFileSizeLimit);
-    if (file.error != ReadError::none) return {};
-    return std::string(file.view());
+Result<std::string, ReadError> readLinkFileBytes(const std::string& path) {
+    auto file = readFileBytes(path, kLinkFileSizeLimit);
+    if (!file) return file.error();
+    return std::string(file->view());
 }
 
 std::string passwordKey(const std::string& utf8Password) {

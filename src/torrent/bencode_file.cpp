@@ -1,6 +1,7 @@
 #include "torrent/bencode_file.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -24,23 +25,21 @@ std::string describeLoadStatus(const LoadStatus& status) {
     return "unknown error";
 }
 
-BencodedFile readBencodedFile(const std::string& path, const std::string& watchKey) {
-    BencodedFile file;
+Result<BencodedFile, LoadError> readBencodedFile(const std::string& path, const std::string& watchKey) {
     // A stream whose first byte starts no value is rejected at once instead of read to the limit.
-    file.bytes = readFileBytes(path, kMaxBencodedFileSize, startsBencodedValue);
-    switch (file.bytes.error) {
-    case ReadError::none: break;
-    case ReadError::cannotOpen: file.status = {LoadError::cannotOpen, file.bytes.systemError}; return file;
-    case ReadError::notAFile: file.status = {LoadError::notAFile, file.bytes.systemError}; return file;
-    case ReadError::tooLarge: file.status = {LoadError::tooLarge, 0}; return file;
+    auto bytes = readFileBytes(path, kMaxBencodedFileSize, startsBencodedValue);
+    if (!bytes) {
+        switch (bytes.error().code) {
+        case ReadError::cannotOpen: return failure(LoadError::cannotOpen, bytes.error().systemError);
+        case ReadError::notAFile: return failure(LoadError::notAFile, bytes.error().systemError);
+        case ReadError::tooLarge: return failure(LoadError::tooLarge);
+        }
     }
-    if (file.bytes.size == 0) {
-        file.status.error = LoadError::empty;
-        return file;
-    }
+    if (bytes->size == 0) return failure(LoadError::empty);
+    BencodedFile file{std::move(*bytes), nullptr, {}};
     file.report.watchKey = watchKey;
     file.report.bufferOwner = file.bytes.data;
     file.value = decodeAtom(file.bytes.view(), &file.report);
-    if (!file.value) file.status.error = LoadError::notBencoded;
+    if (!file.value) return failure(LoadError::notBencoded);
     return file;
 }

@@ -101,17 +101,19 @@ std::string percentEscape(const std::uint8_t* bytes, std::size_t count) {
 bool CTorrent::load(const std::string& path) {
     metainfo_.clearEntries();
     infoDict_ = nullptr;
+    infoSpan_ = {};
     status_ = {};
     if (path.empty()) {
         status_.error = LoadError::cannotOpen;
         status_.systemError = ENOENT;
         return false;
     }
-    BencodedFile file = readBencodedFile(path, "info");
-    if (!file.value) {
-        status_ = file.status;
+    auto read = readBencodedFile(path, "info");
+    if (!read) {
+        status_ = {read.error().code, read.error().systemError};
         return false;
     }
+    BencodedFile& file = *read;
     if (!file.value->isDictiAtom()) {
         status_.error = LoadError::notDictionary;
         return false;
@@ -126,10 +128,12 @@ bool CTorrent::load(const std::string& path) {
 
     // Peers identify a torrent by the SHA-1 of the "info" bytes exactly as they stand in the file.
     infoHash_.reset();
-    if (infoDict_ && file.report.watchedFound)
-        infoHash_.update(file.bytes.data.get() + file.report.watchedBegin, file.report.watchedEnd - file.report.watchedBegin);
-    else
+    if (infoDict_ && file.report.watchedFound) {
+        infoSpan_ = {file.report.watchedBegin, file.report.watchedEnd};
+        infoHash_.update(file.bytes.data.get() + infoSpan_.begin, infoSpan_.end - infoSpan_.begin);
+    } else {
         infoHash_.update("de", 2);
+    }
     infoHash_.final();
     return true;
 }
@@ -199,6 +203,17 @@ bool CTorrent::getPieceHashes(std::vector<PieceHash>& out) const {
 std::int32_t CTorrent::getPieceCount() const {
     const CAtomString* pieces = asString(info().lookup("pieces"));
     return pieces ? static_cast<std::int32_t>((pieces->bytes().size() + 19) / 20) : 0;
+}
+
+TorrentFacts CTorrent::facts() const {
+    const std::size_t files = getFileCount();
+    return {getName(), getInfoHash(InfoHashForm::hex), infoSpan_, getTotalLength(), files == 0 ? 1 : files};
+}
+
+Result<TorrentFacts, LoadError> readTorrentFacts(const std::string& path) {
+    CTorrent torrent;
+    if (!torrent.load(path)) return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
+    return torrent.facts();
 }
 
 std::int64_t CTorrent::getTotalLength() const {

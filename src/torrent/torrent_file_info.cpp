@@ -2,6 +2,8 @@
 
 #include "torrent/torrent.h"
 
+#include <utility>
+
 namespace {
 
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -43,12 +45,14 @@ void releaseTorrentFileInfo(TorrentFileInfo& info) {
     info.filePaths = {};
 }
 
-std::unique_ptr<TorrentFileInfo> readTorrentFileInfo(const std::string& path, LoadStatus* status) {
-    auto info = std::make_unique<TorrentFileInfo>();
+Result<std::unique_ptr<TorrentFileInfo>, LoadError> loadTorrentFileInfo(const std::string& path) {
     CTorrent torrent;
-    const bool loaded = torrent.load(path);
-    if (status) *status = torrent.loadStatus();
-    if (!loaded) return info;
+    if (!torrent.load(path)) return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
+    auto info = std::make_unique<TorrentFileInfo>();
+    TorrentFacts facts = torrent.facts();
+    info->name = std::move(facts.name);
+    info->infoHash = std::move(facts.infoHash);
+    info->totalLength = facts.totalLength;
 
     std::vector<TrackerEndpoint> endpoints;
     if (torrent.getTrackers(endpoints)) {
@@ -57,14 +61,15 @@ std::unique_ptr<TorrentFileInfo> readTorrentFileInfo(const std::string& path, Lo
     }
     info->comment = torrent.getComment();
     info->createdBy = torrent.getCreatedBy();
-    info->totalLength = torrent.getTotalLength();
-    info->name = torrent.getName();
     info->pieceLength = torrent.getPieceLength();
     info->pieceCount = torrent.getPieceCount();
     torrent.getFiles(info->fileLengths, info->filePaths);
-    info->infoHash = torrent.getInfoHash(InfoHashForm::hex);
     const LocalTime created = torrent.getCreationTime();
     if (auto date = oleDateFromParts(created.year, created.month, created.day, created.hour, created.minute, created.second))
         info->creationDate = *date;
     return info;
+}
+
+std::unique_ptr<TorrentFileInfo> readTorrentFileInfo(const std::string& path) {
+    return loadTorrentFileInfo(path).value_or(std::make_unique<TorrentFileInfo>());
 }

@@ -37,9 +37,7 @@ TEST(WriteFileAtomically, CreatesANewFileWithTheUmaskAppliedAndNothingElse) {
     TempDir dir;
     const UmaskScope mask(027);
     const fs::path target = dir.path() / "links.txt";
-    int error = -1;
-    ASSERT_TRUE(writeFileAtomically(target.string(), std::string("a\0b\r\n", 5), &error));
-    EXPECT_EQ(error, 0);
+    ASSERT_TRUE(writeFileAtomically(target.string(), std::string("a\0b\r\n", 5)));
     EXPECT_EQ(readFile(target), std::string("a\0b\r\n", 5));
     EXPECT_EQ(modeOf(target), 0640u);
     EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt"}));
@@ -70,7 +68,7 @@ TEST(WriteFileAtomically, WorksWithAPathRelativeToTheCurrentFolder) {
     TempDir dir;
     const fs::path before = fs::current_path();
     fs::current_path(dir.path());
-    const bool written = writeFileAtomically("here.txt", "x");
+    const bool written = writeFileAtomically("here.txt", "x").ok();
     fs::current_path(before);
     ASSERT_TRUE(written);
     EXPECT_EQ(readFile(dir.path() / "here.txt"), "x");
@@ -96,9 +94,9 @@ TEST(WriteFileAtomically, FailsWithoutLeavingAnythingBehind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        int error = 0;
-        EXPECT_FALSE(writeFileAtomically(c.path, "bytes", &error));
-        EXPECT_EQ(error, c.error);
+        const auto written = writeFileAtomically(c.path, "bytes");
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().systemError, c.error);
     }
     EXPECT_EQ(folderEntries(dir.path()), before);
     EXPECT_EQ(readFile(dir.path() / "plain"), "keep me");
@@ -110,9 +108,8 @@ TEST(WriteFileAtomically, FailsWithoutLeavingAnythingBehind) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{100, 100};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    int error = 0;
-    const bool written = writeFileAtomically(path, std::string(1000, 'n'), &error);
-    std::_Exit(!written && error == EFBIG ? 0 : 1);
+    const auto written = writeFileAtomically(path, std::string(1000, 'n'));
+    std::_Exit(!written && written.error().systemError == EFBIG ? 0 : 1);
 }
 
 TEST(WriteFileAtomically, AFailedWriteKeepsTheOldFileByteForByte) {
@@ -120,6 +117,42 @@ TEST(WriteFileAtomically, AFailedWriteKeepsTheOldFileByteForByte) {
     const fs::path target = dir.write("links.txt", "old links\r\n");
     EXPECT_EXIT(writePastFileSizeLimit(target.string()), testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile(target), "old links\r\n");
+    EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt"}));
+}
+
+TEST(AtomicFileWriter, WritesInPiecesAndShowsNothingBeforeTheCommit) {
+    TempDir dir;
+    const fs::path target = dir.write("links.txt", "old\r\n");
+    auto writer = AtomicFileWriter::open(target.string());
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->write("first\r\n"));
+    ASSERT_TRUE(writer->write("second\r\n"));
+    EXPECT_EQ(readFile(target), "old\r\n");
+    EXPECT_EQ(folderEntries(dir.path()).size(), 2u);  // the target and the temporary file
+    ASSERT_TRUE(writer->commit());
+    EXPECT_EQ(readFile(target), "first\r\nsecond\r\n");
+    EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt"}));
+    EXPECT_FALSE(writer->commit());  // finished: a second commit changes nothing
+    EXPECT_EQ(readFile(target), "first\r\nsecond\r\n");
+}
+
+TEST(AtomicFileWriter, AnAbandonedOrDestroyedWriterLeavesTheOldFileAlone) {
+    TempDir dir;
+    const fs::path target = dir.write("links.txt", "old\r\n");
+    {
+        auto writer = AtomicFileWriter::open(target.string());
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write("new"));
+        writer->abandon();
+        EXPECT_FALSE(writer->write("more"));
+    }
+    {
+        auto writer = AtomicFileWriter::open(target.string());
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write("new"));
+        AtomicFileWriter moved = std::move(*writer);  // the moved-from writer owns nothing
+    }
+    EXPECT_EQ(readFile(target), "old\r\n");
     EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt"}));
 }
 

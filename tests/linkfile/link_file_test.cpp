@@ -3,6 +3,7 @@
 #include "linkfile/rc4.h"
 #include "support/test_support.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,17 +37,33 @@ TEST(DecryptLinkFileText, KeepsTheTextUpToTheFirstZeroByte) {
     }
 }
 
-TEST(ReadLinkFileBytes, ReadsTheWholeFileOrNothing) {
+TEST(ReadLinkFileBytes, ReadsTheWholeFileOrSaysWhyNot) {
     TempDir dir;
     const std::string bytes("\x01\0\xff\r\n", 5);
-    EXPECT_EQ(readLinkFileBytes(dir.write("links.txt", bytes).string()), bytes);
-    EXPECT_EQ(readLinkFileBytes(""), "");
-    EXPECT_EQ(readLinkFileBytes((dir.path() / "missing.txt").string()), "");
-    EXPECT_EQ(readLinkFileBytes(dir.path().string()), "");
+    const auto read = readLinkFileBytes(dir.write("links.txt", bytes).string());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, bytes);
     // A sparse file just over the limit costs no disk space and is refused before reading.
     const fs::path huge = dir.write("huge.txt", "x");
     fs::resize_file(huge, kLinkFileSizeLimit + 1);
-    EXPECT_EQ(readLinkFileBytes(huge.string()), "");
+    struct Case {
+        std::string path;
+        ReadError error;
+        int systemError;
+    };
+    const Case cases[] = {
+        {"", ReadError::cannotOpen, ENOENT},
+        {(dir.path() / "missing.txt").string(), ReadError::cannotOpen, ENOENT},
+        {dir.path().string(), ReadError::notAFile, EISDIR},
+        {huge.string(), ReadError::tooLarge, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto failed = readLinkFileBytes(c.path);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().code, c.error);
+        EXPECT_EQ(failed.error().systemError, c.systemError);
+    }
 }
 
 }  // namespace

@@ -231,14 +231,15 @@ TEST(Atoms, ShuffleIsAPermutation) {
 TEST(BencodedFile, ReadsTheFirstValueAndRejectsWhatIsNotAFile) {
     testing_support::TempDir dir;
     const auto good = dir.write("a.torrent", "d1:ai1eeJUNK");
-    BencodedFile file = readBencodedFile(good.string());
-    ASSERT_NE(file.value, nullptr);
-    EXPECT_EQ(encodeAtom(*file.value), "d1:ai1ee");
+    auto file = readBencodedFile(good.string());
+    ASSERT_TRUE(file);
+    ASSERT_NE(file->value, nullptr);
+    EXPECT_EQ(encodeAtom(*file->value), "d1:ai1ee");
 
-    EXPECT_EQ(readBencodedFile(dir.write("empty.torrent", "").string()).status.error, LoadError::empty);
-    EXPECT_EQ(readBencodedFile(dir.write("text.torrent", "hello").string()).status.error, LoadError::notBencoded);
-    EXPECT_EQ(readBencodedFile((dir.path() / "missing").string()).status.error, LoadError::cannotOpen);
-    EXPECT_EQ(readBencodedFile(dir.path().string()).status.error, LoadError::notAFile);
+    EXPECT_EQ(readBencodedFile(dir.write("empty.torrent", "").string()).error().code, LoadError::empty);
+    EXPECT_EQ(readBencodedFile(dir.write("text.torrent", "hello").string()).error().code, LoadError::notBencoded);
+    EXPECT_EQ(readBencodedFile((dir.path() / "missing").string()).error().code, LoadError::cannotOpen);
+    EXPECT_EQ(readBencodedFile(dir.path().string()).error().code, LoadError::notAFile);
 }
 
 TEST(BencodedFile, HugeAndEndlessInputsAreRejectedWithoutReadingThemWhole) {
@@ -249,18 +250,17 @@ TEST(BencodedFile, HugeAndEndlessInputsAreRejectedWithoutReadingThemWhole) {
         out << 'd';
     }
     ASSERT_EQ(truncate(sparse.c_str(), 4LL << 30), 0);
-    BencodedFile file = readBencodedFile(sparse.string());
-    EXPECT_EQ(file.status.error, LoadError::tooLarge);
-    EXPECT_EQ(file.bytes.size, 0u);
-    EXPECT_EQ(file.bytes.data, nullptr);
+    auto file = readBencodedFile(sparse.string());
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().code, LoadError::tooLarge);
 
     // A stream that reports no size: rejected at its first byte.
-    EXPECT_EQ(readBencodedFile("/dev/zero").status.error, LoadError::notBencoded);
+    EXPECT_EQ(readBencodedFile("/dev/zero").error().code, LoadError::notBencoded);
 
     // A FIFO without a writer must not block.
     const auto fifo = dir.path() / "fifo.torrent";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(readBencodedFile(fifo.string()).status.error, LoadError::empty);
+    EXPECT_EQ(readBencodedFile(fifo.string()).error().code, LoadError::empty);
 }
 
 }  // namespace

@@ -44,14 +44,15 @@ TEST(Fixtures, InfoHashesAndNamesMatchTheReference) {
     ASSERT_FALSE(rows.empty());
     for (const FixtureRow& row : rows) {
         SCOPED_TRACE(row.file + " (" + row.how + ")");
-        LoadStatus status;
-        auto info = readTorrentFileInfo(testing_support::fixture(row.file).string(), &status);
+        const std::string path = testing_support::fixture(row.file).string();
+        auto loaded = loadTorrentFileInfo(path);
         if (row.ours == "-") {
-            EXPECT_NE(status.error, LoadError::none);
-            EXPECT_EQ(info->infoHash, "");
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(readTorrentFileInfo(path)->infoHash, "");
             continue;
         }
-        EXPECT_EQ(status.error, LoadError::none) << describeLoadStatus(status);
+        ASSERT_TRUE(loaded) << describeLoadStatus(loaded.error());
+        const auto& info = *loaded;
         EXPECT_EQ(info->infoHash, row.ours);
         // Wherever libtorrent accepts the file, it must agree with us, except for two top-level
         // "info" keys: libtorrent hashes the first, we hash the last, which is the one we read.

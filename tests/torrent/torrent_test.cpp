@@ -175,9 +175,9 @@ TEST_F(TorrentTest, NoInfoDictionaryStillLoads) {
 
 TEST_F(TorrentTest, UnreadableFilesGiveTheEmptyRecord) {
     for (const std::string bytes : {"", "le", "plain text"}) {
-        LoadStatus status;
-        auto info = readTorrentFileInfo(write(bytes), &status);
-        EXPECT_NE(status.error, LoadError::none);
+        const std::string path = write(bytes);
+        EXPECT_FALSE(loadTorrentFileInfo(path));
+        auto info = readTorrentFileInfo(path);
         EXPECT_EQ(info->infoHash, "");
         EXPECT_EQ(info->name, "");
         EXPECT_EQ(info->creationDate, kEmptyOleDate);

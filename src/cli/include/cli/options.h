@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/result.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,5 +23,5 @@ struct CliOptions {
 
 extern const char* const kCliUsage;
 
-// The options, or none with a message for the user in `error`.
-std::optional<CliOptions> parseCliOptions(int argc, char** argv, std::string& error);
+// The options, or a message for the user saying what is wrong with them.
+Result<CliOptions, std::string> parseCliOptions(int argc, char** argv);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/record_format.h"
-#include "torrent/bencode_file.h"
+#include "io/result.h"
+#include "torrent/torrent_facts.h"
 
 #include <cstddef>
 #include <functional>
@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-struct Conversion {
-    LoadStatus status;
-    LinkRecord record;  // filled when status says no error
-};
+using Conversion = Result<TorrentFacts, LoadError>;
 
 // Reads every path as a torrent on `jobs` threads and hands each result to `consume`
 // on the calling thread, in the order of `paths`. Only a bounded window of results waits at a time.

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "io/result.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
-enum class ReadError { none, cannotOpen, notAFile, tooLarge };
+enum class ReadError { cannotOpen, notAFile, tooLarge };
 
+// A file's content: `size` bytes at `data` (left uninitialised past them, so reading costs no fill).
 struct FileBytes {
-    // The content: `size` bytes at `data` (left uninitialised past them, so reading costs no fill).
     std::shared_ptr<char[]> data;
     std::size_t size = 0;
-    ReadError error = ReadError::none;
-    int systemError = 0;  // errno of a failed open or read
 
     std::string_view view() const { return {data.get(), size}; }
 };
@@ -22,4 +22,6 @@ struct FileBytes {
 // Pipes and FIFOs are read to their end; opening never waits for a FIFO's writer.
 // `acceptFirstByte`, when given, is asked about the first byte as soon as it arrives; a false
 // answer ends the read early (the bytes read so far are returned).
-FileBytes readFileBytes(const std::string& path, std::size_t limit, bool (*acceptFirstByte)(unsigned char) = nullptr);
+// The errno of a failed open or read comes with cannotOpen (and EISDIR with notAFile).
+Result<FileBytes, ReadError> readFileBytes(const std::string& path, std::size_t limit,
+                                           bool (*acceptFirstByte)(unsigned char) = nullptr);

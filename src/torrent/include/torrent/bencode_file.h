@@ -1,7 +1,8 @@
 #pragma once
 
-#include "torrent/bencode.h"
 #include "io/file_read.h"
+#include "io/result.h"
+#include "torrent/bencode.h"
 
 #include <cstddef>
 #include <memory>
@@ -12,6 +13,7 @@ inline constexpr std::size_t kMaxBencodedFileSize = 64u * 1024 * 1024;
 
 enum class LoadError { none, cannotOpen, notAFile, tooLarge, empty, notBencoded, truncated, notDictionary };
 
+// What a loaded torrent says of its loading (none: it loaded).
 struct LoadStatus {
     LoadError error = LoadError::none;
     int systemError = 0;  // errno behind cannotOpen
@@ -19,15 +21,16 @@ struct LoadStatus {
 
 // Why a file is not a torrent, in a few words of English ("cannot open: No such file or directory").
 std::string describeLoadStatus(const LoadStatus& status);
+inline std::string describeLoadStatus(const Failure<LoadError>& failed) {
+    return describeLoadStatus(LoadStatus{failed.code, failed.systemError});
+}
 
 struct BencodedFile {
-    // The file's content (empty when it could not be read); long strings in `value` refer into it.
-    FileBytes bytes;
-    std::unique_ptr<CAtom> value;  // the value at the first byte; none on any failure
+    FileBytes bytes;               // the file's content; long strings in `value` refer into it
+    std::unique_ptr<CAtom> value;  // the value at the first byte
     DecodeReport report;
-    LoadStatus status;
 };
 
 // Reads a file and decodes the value at its first byte; bytes after that value are ignored.
 // `watchKey` is handed to the decoder (see DecodeReport).
-BencodedFile readBencodedFile(const std::string& path, const std::string& watchKey = {});
+Result<BencodedFile, LoadError> readBencodedFile(const std::string& path, const std::string& watchKey = {});

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "io/result.h"
 #include "torrent/bencode.h"
 #include "torrent/bencode_file.h"
 #include "torrent/sha1.h"
+#include "torrent/torrent_facts.h"
 
 #include <array>
 #include <cstdint>
@@ -60,6 +62,8 @@ public:
     // SHA-1 of the bytes the "info" dictionary occupies in the file (of "de" when there is none):
     // 40 lower-case hex digits, or the 20 bytes percent-escaped.
     std::string getInfoHash(InfoHashForm form = InfoHashForm::hex) const;
+    // What both front ends show of a torrent (see readTorrentFacts).
+    TorrentFacts facts() const;
 
 private:
     struct FileEntryView {
@@ -74,6 +78,7 @@ private:
     const CAtomDicti* infoDict_ = nullptr;  // the "info" value inside metainfo_, when a dictionary
     CAtomDicti emptyDict_;
     CSHA1 infoHash_;  // finalised by load
+    ByteSpan infoSpan_;
     LoadStatus status_;
 };
 

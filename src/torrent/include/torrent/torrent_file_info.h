@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/result.h"
 #include "torrent/bencode_file.h"
 
 #include <cstdint>
@@ -27,8 +28,11 @@ struct TorrentFileInfo {
 };
 
 void initTorrentFileInfo(TorrentFileInfo& info);
-// Always gives a record; an unreadable file gives the empty one, and `status` says why.
-std::unique_ptr<TorrentFileInfo> readTorrentFileInfo(const std::string& path, LoadStatus* status = nullptr);
+// The record of a torrent file, or why it is not a torrent. Its name, info hash and total length
+// are the file's facts (readTorrentFacts) as the command line shows them.
+Result<std::unique_ptr<TorrentFileInfo>, LoadError> loadTorrentFileInfo(const std::string& path);
+// Always gives a record; a file that is not a torrent gives the empty one.
+std::unique_ptr<TorrentFileInfo> readTorrentFileInfo(const std::string& path);
 void releaseTorrentFileInfo(TorrentFileInfo& info);
 
 // Days since 1899-12-30 with the time of day as fraction (taken away for negative days);

@@ -1,0 +1,44 @@
+#pragma once
+
+// Writing an export file, shared by the desktop program and the command line: links are added one
+// at a time, their lines built, encrypted and written as they come, and the file replaces the old
+// one only on commit (see AtomicFileWriter).
+
+#include "io/atomic_file_write.h"
+#include "io/result.h"
+#include "linkfile/rc4.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+enum class ExportError {
+    outOfMemory,  // the export's buffer could not be had
+    cannotSave,   // opening, writing or replacing the file failed (the errno comes with it)
+};
+
+class LinkExport {
+public:
+    // `withNames`: "[name]link" lines; `key`: encrypt the whole file with it (RC4).
+    static Result<LinkExport, ExportError> open(const std::string& path, bool withNames,
+                                                const std::optional<std::string>& key);
+
+    // `name` as the link table holds it (GB18030 bytes).
+    Result<void, ExportError> add(std::string_view name, std::string_view link);
+    // Writes what is still buffered and puts the file in place. The export is finished afterwards.
+    Result<void, ExportError> commit();
+    // Leaves the old file as it was.
+    void abandon();
+    std::size_t linkCount() const { return linkCount_; }
+
+private:
+    LinkExport(AtomicFileWriter writer, bool withNames, const std::optional<std::string>& key, std::string buffer);
+    Result<void, ExportError> flush();
+
+    AtomicFileWriter writer_;
+    bool withNames_;
+    std::optional<Rc4Stream> cipher_;
+    std::string buffer_;
+    std::size_t linkCount_ = 0;
+};

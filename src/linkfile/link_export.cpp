@@ -1,0 +1,68 @@
+#include "linkfile/link_export.h"
+
+#include "linkfile/export_text.h"
+
+#include <new>
+#include <utility>
+
+namespace {
+
+// Lines are written in pieces of about this size, so an export of any length needs no more memory.
+constexpr std::size_t kWriteSize = 64 * 1024;
+
+Failure<ExportError> saveFailure(const Failure<WriteError>& failed) {
+    return failure(ExportError::cannotSave, failed.systemError);
+}
+
+}  // namespace
+
+LinkExport::LinkExport(AtomicFileWriter writer, bool withNames, const std::optional<std::string>& key,
+                       std::string buffer)
+    : writer_(std::move(writer)), withNames_(withNames), buffer_(std::move(buffer)) {
+    if (key) cipher_.emplace(*key);
+}
+
+Result<LinkExport, ExportError> LinkExport::open(const std::string& path, bool withNames,
+                                                 const std::optional<std::string>& key) {
+    // The buffer first: without it nothing may replace the old file.
+    std::string buffer;
+    try {
+        buffer.reserve(kWriteSize + kWriteSize / 4);
+    } catch (const std::bad_alloc&) {
+        return failure(ExportError::outOfMemory);
+    }
+    auto writer = AtomicFileWriter::open(path);
+    if (!writer) return saveFailure(writer.error());
+    return LinkExport(std::move(*writer), withNames, key, std::move(buffer));
+}
+
+Result<void, ExportError> LinkExport::add(std::string_view name, std::string_view link) {
+    try {
+        appendExportLine(buffer_, withNames_ ? std::optional<std::string_view>(name) : std::nullopt, link);
+    } catch (const std::bad_alloc&) {
+        abandon();
+        return failure(ExportError::outOfMemory);
+    }
+    ++linkCount_;
+    return buffer_.size() >= kWriteSize ? flush() : Result<void, ExportError>();
+}
+
+Result<void, ExportError> LinkExport::flush() {
+    if (cipher_) cipher_->apply(buffer_.data(), buffer_.size());
+    auto written = writer_.write(buffer_);
+    buffer_.clear();
+    if (!written) {
+        abandon();
+        return saveFailure(written.error());
+    }
+    return {};
+}
+
+Result<void, ExportError> LinkExport::commit() {
+    if (auto flushed = flush(); !flushed) return flushed;
+    auto committed = writer_.commit();
+    if (!committed) return saveFailure(committed.error());
+    return {};
+}
+
+void LinkExport::abandon() { writer_.abandon(); }
