@@ -65,27 +65,42 @@ void styleButton(QPushButton& button, std::uint32_t activeText) {
 
 }  // namespace
 
-MainWindow::MainWindow(Services services)
+struct MainWindow::QtDialogs {
+    explicit QtDialogs(QWidget* window)
+        : openDialog(window, {QFileDialog::AcceptOpen, {}, qtNameFilter(kTorrentDialogFilter), {}}),
+          saveDialog(window, {QFileDialog::AcceptSave, kSaveDialogTitle, qtNameFilter("*.txt|*.txt"), QStringLiteral("txt")}),
+          folderBrowser(window),
+          messages(window) {}
+    Dialogs ports() { return {openDialog, saveDialog, folderBrowser, messages, clipboard}; }
+
+    QtFileDialogPort openDialog;
+    QtFileDialogPort saveDialog;
+    QtFolderBrowserPort folderBrowser;
+    QtMessagePort messages;
+    QtClipboardPort clipboard;
+};
+
+MainWindow::MainWindow(Services services, std::optional<Dialogs> dialogs)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       services_(std::move(services)),
       dragger_(new WindowDragger(*this)),
       controls_(createControls()),
       sourceModel_(new ResultTableModel(tables_.sources, sourceListColumns(), this)),
       linkModel_(new ResultTableModel(tables_.links, linkTableColumns(), this)),
-      openDialog_(this, {QFileDialog::AcceptOpen, {}, qtNameFilter(kTorrentDialogFilter), {}}),
-      saveDialog_(this, {QFileDialog::AcceptSave, kSaveDialogTitle, qtNameFilter("*.txt|*.txt"), QStringLiteral("txt")}),
-      folderBrowser_(this),
-      messages_(this),
+      qtDialogs_(dialogs ? nullptr : std::make_unique<QtDialogs>(this)),
+      dialogs_(dialogs ? *dialogs : qtDialogs_->ports()),
       folderLabelPort_(*controls_.folderLabel),
       fileLabelPort_(*controls_.fileLabel),
       namesCheckBoxPort_(*controls_.namesCheckBox),
       encryptCheckBoxPort_(*controls_.encryptCheckBox),
       passwordPort_(*controls_.passwordEdit),
       events_([this] { return closing_; }),
-      conversion_{tables_,    openDialog_,    folderBrowser_, messages_, folderLabelPort_,
-                  fileLabelPort_, events_, services_.state.searchRootPath},
-      linkCommands_{tables_.links, [this] { return selectedLinkRow(); }, clipboard_, messages_, saveDialog_,
-                    namesCheckBoxPort_, encryptCheckBoxPort_, passwordPort_} {
+      conversion_{tables_,          dialogs_.openDialog, dialogs_.folderBrowser, dialogs_.messages,
+                  folderLabelPort_, fileLabelPort_,      events_,                services_.state.searchRootPath},
+      linkCommands_{tables_.links,        [this] { return selectedLinkRow(); },
+                    dialogs_.clipboard,   dialogs_.messages,
+                    dialogs_.saveDialog,  namesCheckBoxPort_,
+                    encryptCheckBoxPort_, passwordPort_} {
     setWindowTitle(kCaption);
     setWindowIcon(programIcon());
     setFont(controlFont());

@@ -72,7 +72,8 @@ void reportExportFailure(const CliOptions& options, const Failure<ExportError>& 
 
 }  // namespace
 
-int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsTerminal,
+           ProgressTiming progressTiming) {
     const auto parsed = parseCliOptions(argc, argv);
     if (!parsed) {
         err << "bt2magnet: " << parsed.error().code << "\nTry 'bt2magnet --help' for more information.\n";
@@ -99,7 +100,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, bool err
     if (options.decryptFile) return decrypt(options, *password, out, err);
 
     int status = 0;
-    ProgressLine progress(errIsTerminal ? &err : nullptr);
+    ProgressLine progress(errIsTerminal ? &err : nullptr, progressTiming);
     std::vector<std::string> files;
     PathCollector collector(files, err, progress, status);
     for (const std::string& path : options.paths) {

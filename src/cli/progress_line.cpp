@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <ostream>
 
-ProgressLine::ProgressLine(std::ostream* terminal) : terminal_(terminal) {}
+ProgressLine::ProgressLine(std::ostream* terminal, ProgressTiming timing) : terminal_(terminal), timing_(timing) {}
 
 bool ProgressLine::due() {
     if (!terminal_) return false;
     const auto now = Clock::now();
-    if (now - start_ < std::chrono::seconds(1) || now - lastShown_ < std::chrono::milliseconds(100)) return false;
+    if (now - start_ < timing_.delay || now - lastShown_ < timing_.interval) return false;
     lastShown_ = now;
     return true;
 }

@@ -4,8 +4,10 @@
 #include "support/gui_fixture.h"
 #include "support/test_support.h"
 
+#include "support/fake_ports.h"
 #include "support/modal_answerer.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -94,6 +96,29 @@ private slots:
         QCOMPARE(rows(*c.linkTable), 1);
         QCOMPARE(cellText(*c.linkTable, 0, 2), link);
         QVERIFY(c.folderLabel->text().isEmpty());  // the single conversion leaves the labels alone
+    }
+
+    // The window's commands use the dialogs and message boxes it is given: no real dialog opens.
+    void batchConversionThroughHandedInDialogs() {
+        TempDir dir;
+        const QString tree = torrentTree(dir, 3);
+        fakes::CallLog log;
+        fakes::FakeFileDialog openDialog(&log), saveDialog(&log);
+        fakes::FakeFolderBrowser folderBrowser(&log);
+        fakes::FakeMessages messages(&log);
+        fakes::FakeClipboard clipboard;
+        folderBrowser.answers.push_back(tree.toStdString());
+        TestProgram program(MainWindow::Dialogs{openDialog, saveDialog, folderBrowser, messages, clipboard});
+        const MainWindow::Controls& c = program.controls();
+
+        c.batchButton->click();
+        QCOMPARE(rows(*c.linkTable), 3);
+        QVERIFY(isMagnetLink(cellText(*c.linkTable, 0, 2)));
+        QCOMPARE(messages.shown.size(), 2u);  // the notice before the walk, the report after it
+        QCOMPARE(QString::fromStdString(messages.shown[0].text), kSlowNotice);
+        QCOMPARE(QString::fromStdString(log[1]), QStringLiteral("browse: ") + kFolderPrompt);
+        QCOMPARE(openDialog.runs, 0);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
     void singleConversionOfANonTorrent() {

@@ -24,13 +24,13 @@ struct CliRun {
     std::string out, err;
 };
 
-CliRun run(std::vector<std::string> args) {
+CliRun run(std::vector<std::string> args, bool errIsTerminal = false, ProgressTiming progressTiming = {}) {
     args.insert(args.begin(), "bt2magnet");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::ostringstream out, err;
-    const int status = runCli(static_cast<int>(args.size()), argv.data(), out, err);
+    const int status = runCli(static_cast<int>(args.size()), argv.data(), out, err, errIsTerminal, progressTiming);
     return {status, out.str(), err.str()};
 }
 
@@ -236,6 +236,36 @@ TEST(CliProgram, ExitStatusAndStreamsOfTheRealExecutable) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(readFile(out), link(kSingle) + "\n");
     EXPECT_EQ(readFile(err), "bt2magnet: /nonexistent: cannot open: No such file or directory\n");
+}
+
+// The progress line goes to a terminal only, once the work has run for the delay; it is erased
+// before every message and at the end, and never touches stdout. Here it is drawn at every step.
+TEST(Cli, ProgressLineAppearsOnTerminalsAfterTheDelayAndIsErased) {
+    TempDir dir;
+    for (const char* name : {"mktorrent_single.torrent", "mktorrent_chinese.torrent"})
+        std::filesystem::copy_file(fixture(name), dir.path() / name);
+    dir.write("a_bad.torrent", "not bencoded");
+    const std::string folder = dir.path().string();
+    const CliRun quiet = run({folder});
+    const std::string kErase = "\r\033[K";
+
+    constexpr ProgressTiming kEveryStep{std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+    const CliRun shown = run({folder}, true, kEveryStep);
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(shown.out, quiet.out);
+    EXPECT_NE(shown.err.find(kErase + "0 torrents found, searching " + folder + "/"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find(kErase + "3/3 files done, "), std::string::npos) << shown.err;
+    // The message about the bad file starts on an erased line, and the line is erased at the end.
+    EXPECT_NE(shown.err.find(kErase + "bt2magnet: " + folder + "/a_bad.torrent: not bencoded\n"), std::string::npos)
+        << shown.err;
+    EXPECT_TRUE(shown.err.ends_with(kErase)) << shown.err;
+
+    // Before the delay, or without a terminal, only the message.
+    for (const CliRun& plain : {run({folder}, true), run({folder}, false, kEveryStep)}) {
+        EXPECT_EQ(plain.out, quiet.out);
+        EXPECT_EQ(plain.err, quiet.err);
+        EXPECT_EQ(plain.err.find('\r'), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 #include <cstdlib>
 
-TestProgram::TestProgram() {
+TestProgram::TestProgram(std::optional<MainWindow::Dialogs> dialogs) {
     state.titleFont = createTitleFont();
-    window_ = std::make_unique<MainWindow>(MainWindow::Services{state, windows, [this] { ++exitBoxPresses; }});
+    window_ = std::make_unique<MainWindow>(MainWindow::Services{state, windows, [this] { ++exitBoxPresses; }}, dialogs);
     initMainWindow(*window_, state);
     window_->show();
     if (!QTest::qWaitForWindowExposed(window_.get())) qWarning("main window not exposed");

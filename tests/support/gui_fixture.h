@@ -11,13 +11,15 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QTableView;
 
 class TestProgram {
 public:
-    TestProgram();
+    // Without `dialogs` the window uses Qt's own dialogs, message boxes and clipboard.
+    explicit TestProgram(std::optional<MainWindow::Dialogs> dialogs = std::nullopt);
     ~TestProgram();
 
     MainWindow& window() { return *window_; }

@@ -13,6 +13,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -59,7 +61,17 @@ public:
         QTableView* linkTable;         // 超级列表框2
     };
 
-    explicit MainWindow(Services services);
+    // The dialogs, message boxes and clipboard that the commands use.
+    struct Dialogs {
+        FileDialogPort& openDialog;     // 通用对话框1
+        FileDialogPort& saveDialog;     // 通用对话框2
+        FolderBrowserPort& folderBrowser;
+        MessagePort& messages;
+        ClipboardPort& clipboard;
+    };
+
+    // Without `dialogs` the window uses Qt's own, parented to it; tests may hand in others.
+    explicit MainWindow(Services services, std::optional<Dialogs> dialogs = std::nullopt);
     ~MainWindow() override;
 
     const Controls& controls() const { return controls_; }
@@ -91,11 +103,9 @@ private:
     ResultTableModel* sourceModel_;
     ResultTableModel* linkModel_;
 
-    QtFileDialogPort openDialog_;   // 通用对话框1
-    QtFileDialogPort saveDialog_;   // 通用对话框2
-    QtFolderBrowserPort folderBrowser_;
-    QtMessagePort messages_;
-    QtClipboardPort clipboard_;
+    struct QtDialogs;
+    std::unique_ptr<QtDialogs> qtDialogs_;  // when no dialogs were handed in
+    Dialogs dialogs_;
     QtLabelPort folderLabelPort_;
     QtLabelPort fileLabelPort_;
     QtCheckBoxPort namesCheckBoxPort_;

@@ -5,12 +5,17 @@
 #include <iosfwd>
 #include <string>
 
-// A one-line progress report on a terminal: shown once the work has run for a second, redrawn
-// at most ten times a second, erased before other messages and at the end. Without a terminal
-// (`terminal` null) it does nothing.
+struct ProgressTiming {
+    std::chrono::milliseconds delay{1000};    // before the line first appears: short jobs print nothing
+    std::chrono::milliseconds interval{100};  // at least this long between redraws
+};
+
+// A one-line progress report on a terminal: shown once the work has run for a while, redrawn
+// now and then, erased before other messages and at the end. Without a terminal (`terminal`
+// null) it does nothing.
 class ProgressLine {
 public:
-    explicit ProgressLine(std::ostream* terminal);
+    explicit ProgressLine(std::ostream* terminal, ProgressTiming timing = {});
     ~ProgressLine() { clear(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -26,6 +31,7 @@ private:
 
     using Clock = std::chrono::steady_clock;
     std::ostream* terminal_;
+    ProgressTiming timing_;
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastShown_{};
     bool visible_ = false;
