@@ -4,7 +4,7 @@
 // bin folder) for the next run; make_corpus, read_hash_floor and bt2magnet are taken from the
 // folder this program lives in.
 
-#include "number_argument.h"
+#include "bench_arguments.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -174,10 +174,16 @@ std::string commandLine(const std::vector<std::string>& command) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: corpus_bench [--count N] [--seed S] [--runs R] [--cache DIR]\n"
+    "Times bt2magnet on a generated tree of N torrents (seed S) against the floor of reading and\n"
+    "hashing every byte, best of R runs, and reports peak memory. The tree is kept under DIR.\n";
+
 int main(int argc, char** argv) {
+    answerHelp(argc, argv, kUsage);
     const auto settings = parseSettings(argc, argv);
     if (!settings) {
-        std::fprintf(stderr, "usage: corpus_bench [--count N] [--seed S] [--runs R] [--cache DIR]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::error_code error;

@@ -4,13 +4,14 @@
 // tree, and appends a million rows to a shown link table. bt2magnet is taken from the folder
 // this program lives in.
 
-#include "number_argument.h"
+#include "bench_arguments.h"
 
 #include "app/main_window.h"
 #include "support/modal_answerer.h"
 #include "app/result_table_model.h"
 #include "app/secondary_windows.h"
 #include "app/shared_state.h"
+#include "io/folder_walk.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -108,21 +109,36 @@ double timeMillionRows() {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: gui_batch_bench CORPUS [--runs R]\n"
+    "Times the desktop window's batch conversion of CORPUS (offscreen) against bt2magnet -j 1 on the\n"
+    "same tree, best of R runs (default 3), and appends a million rows to a shown link table.\n";
+
+// Counts the torrent files below a folder as the window's batch finds them.
+class TorrentCounter final : public FolderVisitor {
+public:
+    bool shouldStop() override { return false; }
+    void enterFolder(const std::string&) override {}
+    void torrentFile(const std::string&) override { ++count; }
+    void unreadableFolder(const std::string&, int) override {}
+    std::size_t count = 0;
+};
+
 int main(int argc, char** argv) {
+    answerHelp(argc, argv, kUsage);
     int runs = 3;
     if (argc != 2 && !(argc == 4 && std::string_view(argv[2]) == "--runs" && parseNumberArgument(argv[3], runs) && runs > 0)) {
-        std::fprintf(stderr, "usage: gui_batch_bench CORPUS [--runs R]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const fs::path corpus = fs::absolute(argv[1]);
     const std::string cli = (fs::path(QCoreApplication::applicationDirPath().toStdString()) / "bt2magnet").string();
-    std::size_t torrents = 0;
-    std::error_code error;
-    for (const auto& entry : fs::recursive_directory_iterator(corpus, error))
-        torrents += entry.is_regular_file() && entry.path().extension() == ".torrent" ? 1 : 0;
-    if (error || torrents == 0) {
+    TorrentCounter counter;
+    walkFolder(corpus.string(), counter);
+    const std::size_t torrents = counter.count;
+    if (torrents == 0) {
         std::fprintf(stderr, "gui_batch_bench: no torrents in %s\n", corpus.c_str());
         return 1;
     }

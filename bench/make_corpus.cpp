@@ -1,7 +1,7 @@
 // make_corpus DIR N [SEED]: writes N realistic .torrent files into a nested tree below DIR.
 // The same N and SEED always give the same bytes.
 
-#include "number_argument.h"
+#include "bench_arguments.h"
 #include "torrent_maker.h"
 
 #include <cstdint>
@@ -29,12 +29,18 @@ std::filesystem::path folderPath(std::mt19937_64& random, std::size_t folder) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: make_corpus DIR N [SEED]\n"
+    "Writes N realistic .torrent files into a nested tree below DIR; the same N and SEED always\n"
+    "give the same bytes.\n";
+
 int main(int argc, char** argv) {
+    answerHelp(argc, argv, kUsage);
     std::size_t count = 0;
     std::uint64_t seed = 1;
     const bool seedOk = argc != 4 || parseNumberArgument(argv[3], seed);
     if (argc < 3 || argc > 4 || !parseNumberArgument(argv[2], count) || !seedOk) {
-        std::cerr << "usage: make_corpus DIR N [SEED]\n";
+        std::cerr << kUsage;
         return 2;
     }
     const std::filesystem::path root = argv[1];

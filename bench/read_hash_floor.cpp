@@ -1,6 +1,8 @@
 // read_hash_floor DIR: the least work any torrent-to-magnet converter does on a tree. It walks DIR,
 // reads every byte of every *.torrent file and SHA-1-hashes it (OpenSSL), on one thread.
 
+#include "bench_arguments.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -107,9 +109,15 @@ private:
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: read_hash_floor DIR\n"
+    "Reads every byte of every *.torrent file below DIR and SHA-1-hashes it (OpenSSL) on one\n"
+    "thread: the least work any torrent-to-magnet converter does on the tree.\n";
+
 int main(int argc, char** argv) {
+    answerHelp(argc, argv, kUsage);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: read_hash_floor DIR\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     Floor floor;
