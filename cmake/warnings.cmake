@@ -3,7 +3,7 @@
 option(BT2MAGNET_WERROR "Treat compiler warnings as errors" OFF)
 
 function(bt2magnet_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion)
   if(BT2MAGNET_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

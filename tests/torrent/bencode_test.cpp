@@ -143,12 +143,12 @@ TEST(Decode, CanonicalInputRoundTripsExactly) {
         }
         case 2: {
             auto list = std::make_unique<CAtomList>();
-            for (unsigned n = random() % 5; n > 0; --n) list->append(make(depth + 1));
+            for (auto n = random() % 5; n > 0; --n) list->append(make(depth + 1));
             return list;
         }
         default: {
             auto dict = std::make_unique<CAtomDicti>();
-            for (unsigned n = random() % 5; n > 0; --n) dict->store(std::to_string(random() % 100), make(depth + 1));
+            for (auto n = random() % 5; n > 0; --n) dict->store(std::to_string(random() % 100), make(depth + 1));
             return dict;
         }
         }

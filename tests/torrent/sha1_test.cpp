@@ -244,7 +244,7 @@ TEST_P(Sha1EngineTest, InterleavedObjectsStayIndependent) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, Sha1EngineTest,
                          testing::Values(Sha1Engine::portable, Sha1Engine::hardware, Sha1Engine::automatic),
-                         [](const testing::TestParamInfo<Sha1Engine>& info) { return engineName(info.param); });
+                         [](const testing::TestParamInfo<Sha1Engine>& param) { return engineName(param.param); });
 
 TEST(Sha1, HardwareEngineFallsBackWithoutShaExtensions) {
     // Either way the forced engine gives the right answer.
