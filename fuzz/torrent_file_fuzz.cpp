@@ -1,10 +1,12 @@
 // The torrent reader on arbitrary file content: the record must be consistent, and a loaded
-// torrent's info hash must be the SHA-1 of the bytes the decoder reports for "info" (or of "de").
+// torrent's info hashes must be the SHA-1 (unless it is v2-only) and, for a v2 swarm, the SHA-256
+// of the bytes the decoder reports for "info".
 
 #include "fuzz_check.h"
 #include "torrent/bencode.h"
 #include "torrent/sha1.h"
 #include "torrent/torrent_file_info.h"
+#include "torrent/torrent_v2.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,8 +59,8 @@ std::string sha1Hex(std::string_view bytes) {
     return sha.reportHash(0);
 }
 
-bool isLowerHexDigest(const std::string& text) {
-    if (text.size() != 2 * CSHA1::digestSize) return false;
+bool isLowerHexDigest(const std::string& text, std::size_t digestSize) {
+    if (text.size() != 2 * digestSize) return false;
     for (const char c : text)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
@@ -70,6 +72,8 @@ LoadError expectedError(std::string_view bytes, const CAtom* value, const Decode
     if (!value) return LoadError::notBencoded;
     if (!value->isDictiAtom()) return LoadError::notDictionary;
     if (!report.complete) return LoadError::truncated;
+    const CAtom* info = static_cast<const CAtomDicti&>(*value).lookup("info");
+    if (!info || !info->isDictiAtom()) return LoadError::noInfo;
     return LoadError::none;
 }
 
@@ -94,13 +98,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    FUZZ_CHECK(isLowerHexDigest(info->infoHash));
-    const CAtom* infoValue = static_cast<const CAtomDicti&>(*value).lookup("info");
-    if (infoValue && infoValue->isDictiAtom()) {
-        FUZZ_CHECK(report.watchedFound && report.watchedBegin < report.watchedEnd && report.watchedEnd <= size);
-        FUZZ_CHECK(info->infoHash == sha1Hex(bytes.substr(report.watchedBegin, report.watchedEnd - report.watchedBegin)));
+    const auto& infoDict = static_cast<const CAtomDicti&>(*static_cast<const CAtomDicti&>(*value).lookup("info"));
+    FUZZ_CHECK(report.watchedFound && report.watchedBegin < report.watchedEnd && report.watchedEnd <= size);
+    const std::string_view infoBytes = bytes.substr(report.watchedBegin, report.watchedEnd - report.watchedBegin);
+    if (isV2Only(infoDict)) {
+        FUZZ_CHECK(info->infoHash.empty());
     } else {
-        FUZZ_CHECK(info->infoHash == sha1Hex("de"));
+        FUZZ_CHECK(isLowerHexDigest(info->infoHash, CSHA1::digestSize));
+        FUZZ_CHECK(info->infoHash == sha1Hex(infoBytes));
+    }
+    if (hasV2Swarm(infoDict)) {
+        FUZZ_CHECK(isLowerHexDigest(info->infoHashV2, 32));
+        FUZZ_CHECK(info->infoHashV2 == infoHashV2(infoBytes));
+    } else {
+        FUZZ_CHECK(info->infoHashV2.empty());
     }
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "torrent/bencode_file.h"
 
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -10,20 +9,6 @@ bool startsBencodedValue(unsigned char byte) {
 }
 
 }  // namespace
-
-std::string describeLoadStatus(const LoadStatus& status) {
-    switch (status.error) {
-    case LoadError::none: return "ok";
-    case LoadError::cannotOpen: return std::string("cannot open: ") + std::strerror(status.systemError);
-    case LoadError::notAFile: return "not a file";
-    case LoadError::tooLarge: return "too large (over 64 MiB)";
-    case LoadError::empty: return "empty file";
-    case LoadError::notBencoded: return "not bencoded";
-    case LoadError::truncated: return "truncated";
-    case LoadError::notDictionary: return "not a dictionary";
-    }
-    return "unknown error";
-}
 
 Result<BencodedFile, LoadError> readBencodedFile(const std::string& path, const std::string& watchKey) {
     // A stream whose first byte starts no value is rejected at once instead of read to the limit.

@@ -1,5 +1,9 @@
 #include "torrent/torrent.h"
 
+#include "torrent/atom_cast.h"
+#include "torrent/torrent_v2.h"
+#include "torrent/tracker_urls.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
@@ -7,19 +11,6 @@
 #include <limits>
 
 namespace {
-
-const CAtomString* asString(const CAtom* atom) {
-    return atom && atom->isStringAtom() ? static_cast<const CAtomString*>(atom) : nullptr;
-}
-const CAtomLong* asLong(const CAtom* atom) {
-    return atom && atom->isLongAtom() ? static_cast<const CAtomLong*>(atom) : nullptr;
-}
-const CAtomList* asList(const CAtom* atom) {
-    return atom && atom->isListAtom() ? static_cast<const CAtomList*>(atom) : nullptr;
-}
-const CAtomDicti* asDict(const CAtom* atom) {
-    return atom && atom->isDictiAtom() ? static_cast<const CAtomDicti*>(atom) : nullptr;
-}
 
 std::string textOf(const CAtomDicti& dict, const std::string& key) {
     const CAtom* value = dict.lookup(key);
@@ -80,61 +71,64 @@ std::optional<ParsedTrackerUrl> parseTrackerUrl(const std::string& url) {
     return parsed;
 }
 
-std::string percentEscape(const std::uint8_t* bytes, std::size_t count) {
+std::string percentEncode(std::string_view bytes, std::string_view plainMarks) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string escaped;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t b = bytes[i];
-        const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
-                           b == '.' || b == '/' || b == '_';
+    std::string encoded;
+    encoded.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                           plainMarks.find(c) != std::string_view::npos;
         if (plain) {
-            escaped += static_cast<char>(b);
+            encoded += c;
         } else {
-            escaped += '%';
-            escaped += kHex[b >> 4];
-            escaped += kHex[b & 15];
+            encoded += '%';
+            encoded += kHex[b >> 4];
+            encoded += kHex[b & 15];
         }
     }
-    return escaped;
+    return encoded;
+}
+
+std::string percentEscape(const std::uint8_t* bytes, std::size_t count) {
+    return percentEncode({reinterpret_cast<const char*>(bytes), count}, "-./_");
 }
 
 bool CTorrent::load(const std::string& path) {
     metainfo_.clearEntries();
     infoDict_ = nullptr;
     infoSpan_ = {};
+    infoHashV2_.clear();
     status_ = {};
-    if (path.empty()) {
-        status_.error = LoadError::cannotOpen;
-        status_.systemError = ENOENT;
+    const auto fail = [this](LoadError error, int systemError = 0) {
+        metainfo_.clearEntries();
+        infoDict_ = nullptr;
+        infoSpan_ = {};
+        status_ = {error, systemError};
         return false;
-    }
+    };
+    if (path.empty()) return fail(LoadError::cannotOpen, ENOENT);
     auto read = readBencodedFile(path, "info");
-    if (!read) {
-        status_ = {read.error().code, read.error().systemError};
-        return false;
-    }
+    if (!read) return fail(read.error().code, read.error().systemError);
     BencodedFile& file = *read;
-    if (!file.value->isDictiAtom()) {
-        status_.error = LoadError::notDictionary;
-        return false;
-    }
+    if (!file.value->isDictiAtom()) return fail(LoadError::notDictionary);
     // A value cut off by the end of the file would give a link that no peer can resolve.
-    if (!file.report.complete) {
-        status_.error = LoadError::truncated;
-        return false;
-    }
+    if (!file.report.complete) return fail(LoadError::truncated);
     metainfo_ = std::move(static_cast<CAtomDicti&>(*file.value));
     infoDict_ = asDict(metainfo_.lookup("info"));
+    // Without an info dictionary there is nothing a link could name.
+    if (!infoDict_ || !file.report.watchedFound) return fail(LoadError::noInfo);
 
-    // Peers identify a torrent by the SHA-1 of the "info" bytes exactly as they stand in the file.
+    // Peers identify a torrent by the hash of the "info" bytes exactly as they stand in the file.
+    infoSpan_ = {file.report.watchedBegin, file.report.watchedEnd};
+    const std::string_view infoBytes = file.bytes.view().substr(infoSpan_.begin, infoSpan_.end - infoSpan_.begin);
     infoHash_.reset();
-    if (infoDict_ && file.report.watchedFound) {
-        infoSpan_ = {file.report.watchedBegin, file.report.watchedEnd};
-        infoHash_.update(file.bytes.data.get() + infoSpan_.begin, infoSpan_.end - infoSpan_.begin);
-    } else {
-        infoHash_.update("de", 2);
-    }
+    infoHash_.update(infoBytes.data(), infoBytes.size());
     infoHash_.final();
+    if (hasV2Swarm(*infoDict_)) {
+        infoHashV2_ = infoHashV2(infoBytes);
+        if (infoHashV2_.empty()) return fail(LoadError::cannotOpen, ENOMEM);
+    }
     return true;
 }
 
@@ -205,18 +199,32 @@ std::int32_t CTorrent::getPieceCount() const {
     return pieces ? static_cast<std::int32_t>((pieces->bytes().size() + 19) / 20) : 0;
 }
 
-TorrentFacts CTorrent::facts() const {
+TorrentFacts CTorrent::facts(TrackerUrls trackers) const {
+    TorrentFacts facts;
+    facts.name = getName();
+    // A v2-only torrent has no v1 swarm for a btih link to find.
+    if (!isV2Only()) facts.infoHash = getInfoHash(InfoHashForm::hex);
+    facts.infoHashV2 = infoHashV2_;
+    facts.infoSpan = infoSpan_;
+    facts.totalLength = getTotalLength();
     const std::size_t files = getFileCount();
-    return {getName(), getInfoHash(InfoHashForm::hex), infoSpan_, getTotalLength(), files == 0 ? 1 : files};
+    // Without "files" a v1 torrent holds one file; a v2 file tree counts its own.
+    facts.fileCount = files == 0 && !isV2Only() ? 1 : files;
+    if (trackers == TrackerUrls::collected) facts.trackers = getTrackerUrls();
+    return facts;
 }
 
-Result<TorrentFacts, LoadError> readTorrentFacts(const std::string& path) {
+Result<TorrentFacts, LoadError> readTorrentFacts(const std::string& path, TrackerUrls trackers) {
     CTorrent torrent;
     if (!torrent.load(path)) return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
-    return torrent.facts();
+    return torrent.facts(trackers);
 }
 
 std::int64_t CTorrent::getTotalLength() const {
+    if (isV2Only()) {
+        const auto tree = fileTreeTotals(info());
+        return tree ? tree->totalLength : 0;
+    }
     if (const CAtomLong* length = asLong(info().lookup("length"))) return length->number();
     std::uint64_t total = 0;  // unsigned so that absurd lengths wrap instead of overflowing
     if (!visitFileEntries([&total](const FileEntryView& entry) { total += static_cast<std::uint64_t>(entry.length); }))
@@ -241,6 +249,10 @@ std::vector<FileEntry> CTorrent::getFileEntries() const {
 }
 
 std::size_t CTorrent::getFileCount() const {
+    if (isV2Only()) {
+        const auto tree = fileTreeTotals(info());
+        return tree ? tree->fileCount : 0;
+    }
     std::size_t count = 0;
     return visitFileEntries([&count](const FileEntryView&) { ++count; }) ? count : 0;
 }
@@ -279,3 +291,9 @@ std::string CTorrent::getInfoHash(InfoHashForm form) const {
     if (form == InfoHashForm::raw) return percentEscape(infoHash_.digest().data(), infoHash_.digest().size());
     return infoHash_.reportHash(0);
 }
+
+std::string CTorrent::getInfoHashV2() const { return infoHashV2_; }
+
+bool CTorrent::isV2Only() const { return infoDict_ && ::isV2Only(*infoDict_); }
+
+std::vector<std::string> CTorrent::getTrackerUrls() const { return trackerUrls(metainfo_); }

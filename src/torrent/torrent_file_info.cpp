@@ -52,6 +52,7 @@ Result<std::unique_ptr<TorrentFileInfo>, LoadError> loadTorrentFileInfo(const st
     TorrentFacts facts = torrent.facts();
     info->name = std::move(facts.name);
     info->infoHash = std::move(facts.infoHash);
+    info->infoHashV2 = std::move(facts.infoHashV2);
     info->totalLength = facts.totalLength;
 
     std::vector<TrackerEndpoint> endpoints;

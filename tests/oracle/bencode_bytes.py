@@ -82,9 +82,11 @@ def last(items, key):
 
 
 def info_hash_and_name(data):
-    """This project's answer for a file: (hex SHA-1 of the raw "info" value
-    bytes, raw name bytes), SHA-1 of b"de" without a dictionary "info", or
-    (None, b"") when the file is no bencoded dictionary or is truncated."""
+    """This project's answer for a file: (the hash its link carries, raw name
+    bytes). The hash is the hex SHA-1 of the raw "info" value bytes, or their
+    SHA-256 for a v2-only torrent ("meta version" 2 and no "pieces"); (None, b"")
+    when the file is no bencoded dictionary, is truncated, or has no dictionary
+    "info"."""
     try:
         kind, items, _ = scan(data)
     except Malformed:
@@ -93,7 +95,12 @@ def info_hash_and_name(data):
         return None, b""
     span, (kind, info) = last(items, b"info")
     if kind != "dict":
-        return hashlib.sha1(b"de").hexdigest(), b""
+        return None, b""
     _, (kind, name) = last(info, b"name")
-    return (hashlib.sha1(data[span[0]:span[1]]).hexdigest(),
-            name if kind == "bytes" else b"")
+    name = name if kind == "bytes" else b""
+    info_bytes = data[span[0]:span[1]]
+    _, (version_kind, version) = last(info, b"meta version")
+    _, (pieces_kind, _) = last(info, b"pieces")
+    if version_kind == "int" and version == 2 and pieces_kind is None:
+        return hashlib.sha256(info_bytes).hexdigest(), name
+    return hashlib.sha1(info_bytes).hexdigest(), name

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Rows of an expected.tsv: file, libtorrent's v1 info hash, how it was made, ours, name (hex).
+"""Rows of an expected.tsv: file, libtorrent's v1 info hash, how it was made, ours, name (hex),
+libtorrent's v2 info hash.
 
 Run with Debian's /usr/bin/python3 (python3-libtorrent). As a program it reads
 "file<TAB>how it was made" lines from standard input, files relative to the
@@ -13,7 +14,7 @@ import libtorrent as lt
 
 from bencode_bytes import info_hash_and_name
 
-HEADER = "#file\tlibtorrent\thow it was made\tours\tname_hex"
+HEADER = "#file\tlibtorrent\thow it was made\tours\tname_hex\tlibtorrent_v2"
 
 
 def libtorrent_hash(path):
@@ -26,6 +27,15 @@ def libtorrent_hash(path):
     if not hashes.has_v1():
         return "V2ONLY", str(info.info_hash())
     return "v1", str(hashes.v1)
+
+
+def libtorrent_v2_hash(path):
+    """libtorrent's SHA-256 info hash of a torrent with a v2 swarm, else ""."""
+    try:
+        hashes = lt.torrent_info(path).info_hashes()
+    except RuntimeError:
+        return ""
+    return str(hashes.v2) if hashes.has_v2() else ""
 
 
 NOTES = {
@@ -42,7 +52,7 @@ def row(folder, file, how):
     if verdict in NOTES:
         how = "%s; %s" % (how, NOTES[verdict] % detail)
     theirs = detail if verdict == "v1" else ""
-    return "\t".join([file, theirs, how, ours or "-", name.hex()])
+    return "\t".join([file, theirs, how, ours or "-", name.hex(), libtorrent_v2_hash(path)])
 
 
 def main():

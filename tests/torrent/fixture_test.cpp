@@ -1,5 +1,6 @@
 // Real torrents made by mktorrent, transmission-create and libtorrent, and hand-made odd ones
 // (tests/fixtures/README.md says how each was made). Their expected hashes come from libtorrent.
+#include "torrent/load_reason.h"
 #include "torrent/torrent_file_info.h"
 
 #include "support/test_support.h"
@@ -12,7 +13,7 @@
 namespace {
 
 struct FixtureRow {
-    std::string file, libtorrent, how, ours, nameHex;
+    std::string file, libtorrent, how, ours, nameHex, libtorrentV2;
 };
 
 std::vector<FixtureRow> fixtureRows() {
@@ -27,6 +28,7 @@ std::vector<FixtureRow> fixtureRows() {
         std::getline(fields, row.how, '\t');
         std::getline(fields, row.ours, '\t');
         std::getline(fields, row.nameHex, '\t');
+        std::getline(fields, row.libtorrentV2, '\t');
         rows.push_back(row);
     }
     return rows;
@@ -53,7 +55,13 @@ TEST(Fixtures, InfoHashesAndNamesMatchTheReference) {
         }
         ASSERT_TRUE(loaded) << describeLoadStatus(loaded.error());
         const auto& info = *loaded;
-        EXPECT_EQ(info->infoHash, row.ours);
+        // The v2 hash of every torrent with a v2 swarm is libtorrent's; a v2-only torrent's link
+        // carries it (64 digits), every other torrent's link the v1 hash.
+        EXPECT_EQ(info->infoHashV2, row.libtorrentV2);
+        EXPECT_EQ(row.ours.size() == 64 ? info->infoHashV2 : info->infoHash, row.ours);
+        if (row.ours.size() == 64) {
+            EXPECT_EQ(info->infoHash, "");
+        }
         // Wherever libtorrent accepts the file, it must agree with us, except for two top-level
         // "info" keys: libtorrent hashes the first, we hash the last, which is the one we read.
         if (!row.libtorrent.empty() && row.file != "noncanon_dup_info.torrent") {

@@ -46,8 +46,6 @@ TEST_F(TorrentTest, InfoHashIsTheSha1OfTheInfoBytesAsWritten) {
         {"top-level keys out of order", "d4:info" + kInfo + "1:ai1ee", kInfo},
         {"trailing bytes", "d4:info" + kInfo + "e\n\0junk"s, kInfo},
         {"last info wins", "d4:infod1:ai1ee4:info" + kInfo + "e", kInfo},
-        {"no info", "d7:comment2:hie", "de"},
-        {"info is a list", "d4:infoli1eee", "de"},
     };
     for (const Case& c : cases) {
         CTorrent torrent;
@@ -73,6 +71,12 @@ TEST_F(TorrentTest, RawInfoHashIsPercentEscaped) {
     EXPECT_EQ(percentEscape(bytes, sizeof bytes), "aZ9-./_%20%FF%00");
 }
 
+TEST(PercentEncode, OnlyLettersDigitsAndTheGivenMarksPass) {
+    const std::string bytes = "aZ9-._~/ :%+\xff\x00"s;
+    EXPECT_EQ(percentEncode(bytes, "-._~"), "aZ9-._~%2F%20%3A%25%2B%FF%00");
+    EXPECT_EQ(percentEncode(bytes, ""), "aZ9%2D%2E%5F%7E%2F%20%3A%25%2B%FF%00");
+}
+
 TEST_F(TorrentTest, WhatIsNotATorrentDoesNotLoad) {
     const struct {
         std::string bytes;
@@ -87,6 +91,11 @@ TEST_F(TorrentTest, WhatIsNotATorrentDoesNotLoad) {
         {"d4:info" + kInfo, LoadError::truncated},                      // cut before the final 'e'
         {"d4:infod6:lengthi1e", LoadError::truncated},
         {"d4:info99999999999:x", LoadError::notBencoded},
+        // Nothing for a link to name.
+        {"d7:comment2:hie", LoadError::noInfo},
+        {"d4:infoli1eee", LoadError::noInfo},
+        {"d4:info3:abce", LoadError::noInfo},
+        {"d4:infod1:ai1ee4:infoi2ee", LoadError::noInfo},  // the last "info" is the one read
     };
     for (const auto& c : cases) {
         CTorrent torrent;
@@ -164,17 +173,8 @@ TEST_F(TorrentTest, PieceHashesAreCutInBlocksOfTwenty) {
     EXPECT_EQ(torrent.getPieceCount(), 0);
 }
 
-TEST_F(TorrentTest, NoInfoDictionaryStillLoads) {
-    auto info = read("d7:comment1:c8:announce10:http://h/ae");
-    EXPECT_EQ(info->infoHash, sha1Hex("de"));
-    EXPECT_EQ(info->name, "");
-    EXPECT_EQ(info->comment, "c");
-    EXPECT_EQ(info->trackers, "h:80;");
-    EXPECT_EQ(info->totalLength, 0);
-}
-
 TEST_F(TorrentTest, UnreadableFilesGiveTheEmptyRecord) {
-    for (const std::string bytes : {"", "le", "plain text"}) {
+    for (const std::string bytes : {"", "le", "plain text", "d7:comment1:c8:announce10:http://h/ae"}) {
         const std::string path = write(bytes);
         EXPECT_FALSE(loadTorrentFileInfo(path));
         auto info = readTorrentFileInfo(path);

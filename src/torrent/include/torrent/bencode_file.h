@@ -11,19 +11,13 @@
 // Largest file read as bencode; torrents in the wild stay far below this.
 inline constexpr std::size_t kMaxBencodedFileSize = 64u * 1024 * 1024;
 
-enum class LoadError { none, cannotOpen, notAFile, tooLarge, empty, notBencoded, truncated, notDictionary };
+enum class LoadError { none, cannotOpen, notAFile, tooLarge, empty, notBencoded, truncated, notDictionary, noInfo };
 
 // What a loaded torrent says of its loading (none: it loaded).
 struct LoadStatus {
     LoadError error = LoadError::none;
     int systemError = 0;  // errno behind cannotOpen
 };
-
-// Why a file is not a torrent, in a few words of English ("cannot open: No such file or directory").
-std::string describeLoadStatus(const LoadStatus& status);
-inline std::string describeLoadStatus(const Failure<LoadError>& failed) {
-    return describeLoadStatus(LoadStatus{failed.code, failed.systemError});
-}
 
 struct BencodedFile {
     FileBytes bytes;               // the file's content; long strings in `value` refer into it

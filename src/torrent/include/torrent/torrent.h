@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TrackerEndpoint {
@@ -40,7 +41,7 @@ public:
     CTorrent(const CTorrent&) = delete;
     CTorrent& operator=(const CTorrent&) = delete;
 
-    // True when the file was read whole and its top-level value is a dictionary.
+    // True when the file was read whole, its top-level value is a dictionary and holds an info dictionary.
     bool load(const std::string& path);
     const LoadStatus& loadStatus() const { return status_; }
 
@@ -59,11 +60,17 @@ public:
     // How many entries getFileEntries gives, without building their paths.
     std::size_t getFileCount() const;
     bool getFiles(std::vector<std::int64_t>& lengths, std::vector<std::string>& paths) const;
-    // SHA-1 of the bytes the "info" dictionary occupies in the file (of "de" when there is none):
-    // 40 lower-case hex digits, or the 20 bytes percent-escaped.
+    // SHA-1 of the bytes the "info" dictionary occupies in the file: 40 lower-case hex digits, or
+    // the 20 bytes percent-escaped.
     std::string getInfoHash(InfoHashForm form = InfoHashForm::hex) const;
+    // SHA-256 of the same bytes, 64 lower-case hex digits, for a torrent with a v2 swarm; else empty.
+    std::string getInfoHashV2() const;
+    // A v2 torrent without a v1 swarm: its length and file count come from "file tree".
+    bool isV2Only() const;
+    // The tracker addresses as written, announce-list first (see trackerUrls).
+    std::vector<std::string> getTrackerUrls() const;
     // What both front ends show of a torrent (see readTorrentFacts).
-    TorrentFacts facts() const;
+    TorrentFacts facts(TrackerUrls trackers = TrackerUrls::leftOut) const;
 
 private:
     struct FileEntryView {
@@ -79,6 +86,7 @@ private:
     CAtomDicti emptyDict_;
     CSHA1 infoHash_;  // finalised by load
     ByteSpan infoSpan_;
+    std::string infoHashV2_;
     LoadStatus status_;
 };
 
@@ -91,5 +99,7 @@ struct ParsedTrackerUrl {
     std::string path;
 };
 std::optional<ParsedTrackerUrl> parseTrackerUrl(const std::string& url);
-// Letters, digits and "-./_" pass; every other byte becomes %XX (upper-case hex).
+// Letters, digits and the marks in `plainMarks` pass; every other byte becomes %XX (upper-case hex).
+std::string percentEncode(std::string_view bytes, std::string_view plainMarks);
+// percentEncode with "-./_".
 std::string percentEscape(const std::uint8_t* bytes, std::size_t count);

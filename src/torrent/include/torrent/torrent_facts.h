@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Bytes [begin, end) of the file; empty when begin == end.
 struct ByteSpan {
@@ -17,13 +18,18 @@ struct ByteSpan {
 };
 
 struct TorrentFacts {
-    std::string name;       // the name's bytes as stored, zero bytes shown as spaces
-    std::string infoHash;   // v1: SHA-1 of the info bytes, 40 lower-case hex digits
-    ByteSpan infoSpan;      // where the "info" dictionary stands in the file; empty without one
-    std::int64_t totalLength = 0;
-    std::size_t fileCount = 0;  // 1 for a single-file torrent
+    std::string name;        // the name's bytes as stored, zero bytes shown as spaces
+    std::string infoHash;    // v1: SHA-1 of the info bytes, 40 lower-case hex digits; empty for v2-only
+    std::string infoHashV2;  // v2: SHA-256 of the info bytes, 64 lower-case hex digits; empty without v2
+    ByteSpan infoSpan;       // where the "info" dictionary stands in the file
+    std::int64_t totalLength = 0;  // of a v2-only torrent: from its "file tree"
+    std::size_t fileCount = 0;     // 1 for a single-file v1 torrent
+    std::vector<std::string> trackers;  // the tracker addresses as written, when collected (see trackerUrls)
 };
 
-// Reads a torrent file and gives its facts, or why it is not a torrent. Builds nothing else
-// (no tracker list, dates or file paths).
-Result<TorrentFacts, LoadError> readTorrentFacts(const std::string& path);
+enum class TrackerUrls { leftOut, collected };
+
+// Reads a torrent file and gives its facts, or why it is not a torrent. Builds nothing else (no
+// dates or file paths, and tracker addresses only when asked for).
+Result<TorrentFacts, LoadError> readTorrentFacts(const std::string& path,
+                                                 TrackerUrls trackers = TrackerUrls::leftOut);

@@ -23,7 +23,8 @@ struct TorrentFileInfo {
     std::int32_t pieceCount = 0;
     std::vector<std::int64_t> fileLengths;
     std::vector<std::string> filePaths;
-    std::string infoHash;   // 40 lower-case hex digits; empty when the file is not a torrent
+    std::string infoHash;   // 40 lower-case hex digits; empty when the file is not a torrent or has no v1 swarm
+    std::string infoHashV2; // 64 lower-case hex digits for a torrent with a v2 swarm; else empty
     double creationDate = kEmptyOleDate;  // local time, OLE Automation date
 };
 

@@ -1,0 +1,59 @@
+#include "torrent/load_reason.h"
+#include "torrent/tracker_urls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Urls = std::vector<std::string>;
+
+TEST(TrackerUrls, AnnounceListTierByTierElseAnnounceEachOnce) {
+    const struct {
+        const char* what;
+        std::string entries;  // top-level entries
+        Urls urls;
+    } cases[] = {
+        {"announce alone", "8:announce8:http://a", {"http://a"}},
+        {"announce-list hides announce", "8:announce8:http://a13:announce-listll8:http://bel8:http://cee",
+         {"http://b", "http://c"}},
+        {"tiers in order, entries in order", "13:announce-listll3:t1a3:t1bel3:t2aee", {"t1a", "t1b", "t2a"}},
+        {"duplicates keep their first place", "13:announce-listll1:x1:yel1:y1:xe1:zee", {"x", "y", "z"}},
+        {"addresses kept as written", "8:announce10:HTTP://A/%", {"HTTP://A/%"}},
+        {"a tier written as a bare address", "13:announce-listl1:xl1:yee", {"x", "y"}},
+        {"empty entries and non-strings left out", "13:announce-listll0:i1e1:xee", {"x"}},
+        {"an announce-list without addresses hides nothing", "8:announce1:a13:announce-listlleee", {"a"}},
+        {"no tracker", "7:comment1:c", {}},
+        {"announce that is no string", "8:announcei1e", {}},
+    };
+    for (const auto& c : cases) {
+        auto value = decodeAtom("d" + c.entries + "e");
+        ASSERT_TRUE(value && value->isDictiAtom()) << c.what;
+        EXPECT_EQ(trackerUrls(static_cast<const CAtomDicti&>(*value)), c.urls) << c.what;
+    }
+}
+
+TEST(LoadReasons, OneTableForBothPrograms) {
+    const struct {
+        LoadError error;
+        std::string chinese, english;
+    } cases[] = {
+        {LoadError::cannotOpen, "文件不存在或无法读取", "cannot open: No such file or directory"},
+        {LoadError::notAFile, "文件不存在或无法读取", "not a file"},
+        {LoadError::empty, "文件为空", "empty file"},
+        {LoadError::tooLarge, "文件过大", "too large (over 64 MiB)"},
+        {LoadError::notBencoded, "不是BT种子格式", "not bencoded"},
+        {LoadError::notDictionary, "不是BT种子格式", "not a dictionary"},
+        {LoadError::truncated, "文件不完整", "truncated"},
+        {LoadError::noInfo, "缺少种子信息（info）", "no info dictionary"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(loadReasonText(c.error), c.chinese);
+        EXPECT_EQ(describeLoadStatus({c.error, ENOENT}), c.english);
+    }
+    EXPECT_EQ(loadReasonText(LoadError::none), "");
+}
+
+}  // namespace
