@@ -96,11 +96,11 @@ double timeMillionRows() {
     view.resize(672, 132);
     view.show();
     QApplication::processEvents();
-    const std::string hash(40, 'a');
+    const std::string link = magnetLink(std::string(40, 'a'));
     const auto start = Clock::now();
     for (int i = 0; i < 1'000'000; ++i) {
         const std::string path = "/corpus/folder/" + std::to_string(i) + ".torrent";
-        appendConversionRows(tables, path, "name", hash);
+        appendConversionRows(tables, path, "name", link);
         if (i % 1000 == 0) QApplication::processEvents();
     }
     QApplication::processEvents();

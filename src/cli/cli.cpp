@@ -7,10 +7,10 @@
 #include "cli/record_format.h"
 #include "bt2magnet/version.h"
 #include "io/folder_walk.h"
-#include "kernel/result_table.h"
 #include "kernel/text_encoding.h"
 #include "linkfile/link_export.h"
 #include "linkfile/link_file.h"
+#include "torrent/load_reason.h"
 #include "torrent/torrent_facts.h"
 
 #include <sys/stat.h>
@@ -124,7 +124,8 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, bool err
     }
 
     const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-    convertInOrder(files, jobs, [&](std::size_t index, Conversion& result) {
+    const TrackerUrls trackers = options.fullLinks ? TrackerUrls::collected : TrackerUrls::leftOut;
+    convertInOrder(files, jobs, trackers, [&](std::size_t index, Conversion& result) {
         progress.converted(index + 1, files.size());
         if (!result) {
             progress.clear();
@@ -132,13 +133,11 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, bool err
             status = 1;
             return;
         }
-        TorrentFacts& facts = *result;
+        const TorrentFacts& facts = *result;
         if (!exported) {
-            const LinkRecord record{files[index], std::move(facts.name), std::move(facts.infoHash), facts.totalLength,
-                                    facts.fileCount};
-            out << formatRecord(record, options.format);
+            out << formatRecord(files[index], facts, options.format, options.fullLinks);
         } else if (!exportFailure) {
-            auto added = exported->add(tableNameFromStored(facts.name), magnetLink(facts.infoHash));
+            auto added = exported->add(tableNameFromStored(facts.name), recordLink(facts, options.fullLinks));
             if (!added) exportFailure = added.error();
         }
     });

@@ -17,8 +17,12 @@ const char* const kCliUsage =
     "  --format FORMAT       links (default): one magnet link per line\n"
     "                        named: [name]link\n"
     "                        tsv:   path<TAB>name<TAB>link (tab, line break, backslash escaped)\n"
-    "                        json:  one object per line: path, name, info_hash, magnet,\n"
-    "                               total_length, file_count\n"
+    "                        json:  one object per line: path, name, info_hash (v1),\n"
+    "                               info_hash_v2 (BitTorrent v2), magnet, total_length,\n"
+    "                               file_count\n"
+    "  --full-links          full magnet links: besides the info hash (btih, and btmh for\n"
+    "                        BitTorrent v2) the name (dn), total length (xl) and every\n"
+    "                        tracker (tr), for sharing beyond DHT; in every format and --export\n"
     "  --export FILE         write the links to FILE as a GB18030 text file, CR LF line ends,\n"
     "                        instead of printing them (the file is replaced in one step)\n"
     "  --names               with --export: write each line as [name]link\n"
@@ -34,8 +38,11 @@ const char* const kCliUsage =
     "  bt2magnet movie.torrent\n"
     "  bt2magnet --format named ~/Downloads\n"
     "  bt2magnet --format json -j 1 a.torrent b.torrent\n"
+    "  bt2magnet --full-links private.torrent\n"
     "  bt2magnet --export links.txt --names --password-file ~/.linkpass ~/Downloads\n"
     "  bt2magnet --decrypt links.txt --password-env LINK_PASSWORD\n"
+    "\n"
+    "A BitTorrent v2-only torrent gets a magnet:?xt=urn:btmh:1220... link (SHA-256).\n"
     "\n"
     "Exit status: 0 when every input was a readable torrent, 1 when any was not (each one is\n"
     "named on stderr with the reason), 2 for a usage error.\n"
@@ -80,6 +87,8 @@ Result<CliOptions, std::string> parseCliOptions(int argc, char** argv) {
             if (!flag(options.version)) return failure(std::move(error));
         } else if (name == "--names") {
             if (!flag(options.exportNames)) return failure(std::move(error));
+        } else if (name == "--full-links") {
+            if (!flag(options.fullLinks)) return failure(std::move(error));
         } else if (name == "--format") {
             const auto format = value();
             if (!format) return failure(std::move(error));

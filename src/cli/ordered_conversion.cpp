@@ -6,12 +6,12 @@
 #include <optional>
 #include <thread>
 
-void convertInOrder(const std::vector<std::string>& paths, unsigned jobs,
+void convertInOrder(const std::vector<std::string>& paths, unsigned jobs, TrackerUrls trackers,
                     const std::function<void(std::size_t, Conversion&)>& consume) {
     const std::size_t count = paths.size();
     if (jobs <= 1 || count <= 1) {
         for (std::size_t i = 0; i < count; ++i) {
-            Conversion result = readTorrentFacts(paths[i]);
+            Conversion result = readTorrentFacts(paths[i], trackers);
             consume(i, result);
         }
         return;
@@ -33,7 +33,7 @@ void convertInOrder(const std::vector<std::string>& paths, unsigned jobs,
             if (nextToTake >= count) return;
             const std::size_t index = nextToTake++;
             lock.unlock();
-            Conversion result = readTorrentFacts(paths[index]);
+            Conversion result = readTorrentFacts(paths[index], trackers);
             lock.lock();
             slots[index % window] = std::move(result);
             changed.notify_all();

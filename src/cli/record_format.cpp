@@ -1,6 +1,6 @@
 #include "cli/record_format.h"
 
-#include "kernel/result_table.h"
+#include "convert/magnet_links.h"
 #include "kernel/text_encoding.h"
 
 #include <string_view>
@@ -41,27 +41,30 @@ std::string escapeControl(const std::string& text) { return escapeText(text, "\\
 // A JSON string. JSON text must be Unicode: bytes that are not UTF-8 are decoded from GB18030,
 // and what does not decode becomes U+FFFD.
 std::string jsonString(const std::string& text) {
-    return '"' + escapeText(terminalName(text), "\\u00", true) + '"';
+    return '"' + escapeText(utf8FromStoredName(text), "\\u00", true) + '"';
 }
 
 }  // namespace
 
-std::string terminalName(const std::string& storedName) {
-    return isValidUtf8(storedName) ? storedName : displayTextFromGb18030(storedName);
+std::string recordLink(const TorrentFacts& facts, bool fullLinks) {
+    return fullLinks ? fullMagnetLink(facts) : defaultMagnetLink(facts.infoHash, facts.infoHashV2);
 }
 
-std::string formatRecord(const LinkRecord& record, OutputFormat format) {
-    const std::string link = magnetLink(record.infoHash);
+std::string formatRecord(const std::string& path, const TorrentFacts& facts, OutputFormat format, bool fullLinks) {
+    const std::string link = recordLink(facts, fullLinks);
     switch (format) {
     case OutputFormat::links: return link + '\n';
-    case OutputFormat::named: return '[' + escapeControl(terminalName(record.storedName)) + ']' + link + '\n';
+    case OutputFormat::named: return '[' + escapeControl(utf8FromStoredName(facts.name)) + ']' + link + '\n';
     case OutputFormat::tsv:
-        return escapeControl(record.path) + '\t' + escapeControl(terminalName(record.storedName)) + '\t' + link + '\n';
-    case OutputFormat::json:
-        return "{\"path\":" + jsonString(record.path) + ",\"name\":" + jsonString(record.storedName) +
-               ",\"info_hash\":\"" + record.infoHash + "\",\"magnet\":\"" + link +
-               "\",\"total_length\":" + std::to_string(record.totalLength) +
-               ",\"file_count\":" + std::to_string(record.fileCount) + "}\n";
+        return escapeControl(path) + '\t' + escapeControl(utf8FromStoredName(facts.name)) + '\t' + link + '\n';
+    case OutputFormat::json: {
+        // A v2-only torrent has no v1 hash to give; a torrent with a v2 swarm gives its v2 hash.
+        std::string json = "{\"path\":" + jsonString(path) + ",\"name\":" + jsonString(facts.name);
+        if (!facts.infoHash.empty()) json += ",\"info_hash\":\"" + facts.infoHash + '"';
+        if (!facts.infoHashV2.empty()) json += ",\"info_hash_v2\":\"" + facts.infoHashV2 + '"';
+        return json + ",\"magnet\":\"" + link + "\",\"total_length\":" + std::to_string(facts.totalLength) +
+               ",\"file_count\":" + std::to_string(facts.fileCount) + "}\n";
+    }
     }
     return link + '\n';
 }

@@ -1,5 +1,6 @@
 #include "convert/conversion.h"
 
+#include "convert/magnet_links.h"
 #include "io/folder_walk.h"
 #include "kernel/text_encoding.h"
 #include "torrent/torrent_file_info.h"
@@ -18,7 +19,7 @@ constexpr const char* kFinishedCaption = "转换结束";
 // folder and before every file, unreadable folders passed over in silence.
 class BatchVisitor final : public FolderVisitor {
 public:
-    explicit BatchVisitor(ConversionContext& context) : context_(context) {}
+    BatchVisitor(ConversionContext& context, SkippedFiles& skipped) : context_(context), skipped_(skipped) {}
 
     bool shouldStop() override {
         context_.events.processEvents();
@@ -27,24 +28,40 @@ public:
     void enterFolder(const std::string& folder) override { context_.folderLabel.setText(kSearchingFolder + folder); }
     void torrentFile(const std::string& path) override {
         context_.fileLabel.setText(kConvertingFile + path);
-        convertFoundTorrent(context_.tables, path);
+        if (convertFoundTorrent(context_.tables, path) == LoadError::none) return;
+        ++skipped_.count;
+        if (skipped_.firstPaths.size() < kSkippedPathsShown) skipped_.firstPaths.push_back(path);
     }
     void unreadableFolder(const std::string&, int) override {}
 
 private:
     ConversionContext& context_;
+    SkippedFiles& skipped_;
 };
+
+// What the completion box adds about files that are not torrents; empty when there were none.
+std::string skippedReport(const SkippedFiles& skipped) {
+    if (skipped.count == 0) return {};
+    std::string report = "\r\n其中 " + std::to_string(skipped.count) + " 个文件不是有效的BT种子，已跳过：";
+    for (const std::string& path : skipped.firstPaths) report += "\r\n" + path;
+    if (skipped.count > skipped.firstPaths.size()) report += "\r\n……";
+    return report;
+}
 
 }  // namespace
 
-void convertFoundTorrent(ResultTables& tables, const std::string& path) {
-    const auto info = readTorrentFileInfo(path);
-    appendConversionRows(tables, path, tableNameFromStored(info->name), info->infoHash);
-    releaseTorrentFileInfo(*info);
+LoadError convertFoundTorrent(ResultTables& tables, const std::string& path) {
+    // A file that is not a torrent has no link: a row for it would hand on a link to nothing.
+    auto loaded = loadTorrentFileInfo(path);
+    if (!loaded) return loaded.error().code;
+    TorrentFileInfo& info = **loaded;
+    appendConversionRows(tables, path, tableNameFromStored(info.name), defaultMagnetLink(info.infoHash, info.infoHashV2));
+    releaseTorrentFileInfo(info);
+    return LoadError::none;
 }
 
-bool searchFolder(ConversionContext& context, const std::string& folder) {
-    BatchVisitor visitor(context);
+bool searchFolder(ConversionContext& context, const std::string& folder, SkippedFiles& skipped) {
+    BatchVisitor visitor(context, skipped);
     return walkFolder(folder, visitor);
 }
 
@@ -57,9 +74,10 @@ void convertTorrentFolder(ConversionContext& context) {
     context.searchRootPath = chosen;
     // A walk stopped because the main window is closing ends without the report: there is no
     // window left to show it on, and a box popping up after the close would only puzzle.
-    if (!searchFolder(context, chosen)) return;
+    SkippedFiles skipped;
+    if (!searchFolder(context, chosen, skipped)) return;
     const std::string& root = context.searchRootPath;
     context.folderLabel.setText(root + kAllFoldersSearched);
     context.fileLabel.setText(root + kAllFilesConverted);
-    context.messages.showMessage(root + "\r\n" + kAllFilesConverted, kFinishedCaption);
+    context.messages.showMessage(root + "\r\n" + kAllFilesConverted + skippedReport(skipped), kFinishedCaption);
 }

@@ -1,6 +1,6 @@
 #include "convert/conversion.h"
 
-#include "torrent/torrent_file_info.h"
+#include "torrent/load_reason.h"
 
 void convertSingleTorrent(ConversionContext& context) {
     context.tables.sources.clear();
@@ -9,8 +9,8 @@ void convertSingleTorrent(ConversionContext& context) {
     context.openDialog.run();
     const std::string path = context.openDialog.fileName();
     if (path.empty()) return;
-    const auto info = readTorrentFileInfo(path);
-    // The name goes in as stored, unlike the batch conversion.
-    appendConversionRows(context.tables, path, info->name, info->infoHash);
-    releaseTorrentFileInfo(*info);
+    const LoadError error = convertFoundTorrent(context.tables, path);
+    if (error != LoadError::none)
+        context.messages.showMessage("无法转换，这不是有效的BT种子文件：\r\n" + path + "\r\n" + loadReasonText(error),
+                                     kDefaultMessageCaption);
 }

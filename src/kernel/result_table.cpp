@@ -43,10 +43,10 @@ const std::string& ResultTable::cell(int row, int column) const {
 std::string magnetLink(const std::string& infoHash) { return kMagnetPrefix + infoHash; }
 
 void appendConversionRows(ResultTables& tables, const std::string& path, const std::string& name,
-                          const std::string& infoHash) {
+                          const std::string& link) {
     tables.sources.setCell(tables.sources.appendRow(), columns::sourcePath, path);
     const int row = tables.links.appendRow();
     tables.links.setCell(row, columns::linkPath, path);
-    tables.links.setCell(row, columns::linkMagnet, magnetLink(infoHash));
+    tables.links.setCell(row, columns::linkMagnet, link);
     tables.links.setCell(row, columns::linkName, name);
 }

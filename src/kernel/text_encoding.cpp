@@ -146,16 +146,46 @@ std::string tableNameFromStored(const std::string& stored) {
     return converted && !converted->empty() ? std::move(*converted) : stored;
 }
 
-std::string displayTextFromGb18030(std::string_view gb18030) {
+namespace {
+
+// Walks GB18030 bytes: `decoded` gets each run that decodes, as the bytes and their UTF-8;
+// `undecodable` each byte that starts no character. False when no decoder could be had.
+template <typename Decoded, typename Undecodable>
+bool walkGb18030(std::string_view bytes, Decoded decoded, Undecodable undecodable) {
     Iconv decoder("UTF-8", "GB18030");
-    if (!decoder.isOpen()) return {};
-    std::string text;
-    while (!gb18030.empty()) {
-        gb18030.remove_prefix(decoder.convertPrefix(gb18030, text));
-        if (gb18030.empty()) break;
-        // A byte that starts no decodable sequence: mark it and go on with the next one.
-        text += kReplacementCharacter;
-        gb18030.remove_prefix(1);
+    if (!decoder.isOpen()) return false;
+    std::string utf8;
+    while (!bytes.empty()) {
+        utf8.clear();
+        const std::size_t taken = decoder.convertPrefix(bytes, utf8);
+        decoded(bytes.substr(0, taken), utf8);
+        bytes.remove_prefix(taken);
+        if (bytes.empty()) break;
+        undecodable(bytes.front());
+        bytes.remove_prefix(1);
     }
-    return text;
+    return true;
+}
+
+}  // namespace
+
+std::string displayTextFromGb18030(std::string_view gb18030) {
+    std::string text;
+    const bool walked = walkGb18030(
+        gb18030, [&text](std::string_view, const std::string& utf8) { text += utf8; },
+        [&text](char) { text += kReplacementCharacter; });
+    return walked ? text : std::string();
+}
+
+std::string gb18030WithBadBytesMarked(std::string_view bytes, char mark) {
+    std::string marked;
+    marked.reserve(bytes.size());
+    const bool walked = walkGb18030(
+        bytes, [&marked](std::string_view original, const std::string&) { marked += original; },
+        [&marked, mark](char) { marked += mark; });
+    return walked ? marked : std::string(bytes.size(), mark);
+}
+
+std::string utf8FromStoredName(const std::string& stored) {
+    return isValidUtf8(stored) ? stored : displayTextFromGb18030(stored);
 }

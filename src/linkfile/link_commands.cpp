@@ -39,6 +39,20 @@ void copyCurrentLink(const LinkCommandContext& context) {
     context.messages.showMessage(kCopiedMessage + link, kDefaultMessageCaption);
 }
 
+void copyCurrentFullLink(const LinkCommandContext& context) {
+    const int row = selectedLinkRow(context);
+    if (row < 0 || !context.fullLinkOfRow) return;
+    const auto link = context.fullLinkOfRow(row);
+    if (!link) {
+        context.messages.showMessage(
+            "无法生成完整链接，种子文件已不存在或已改变：\r\n" + context.links.cell(row, columns::linkPath),
+            kDefaultMessageCaption);
+        return;
+    }
+    if (!context.clipboard.setText(*link)) return;
+    context.messages.showMessage(kCopiedMessage + *link, kDefaultMessageCaption);
+}
+
 void copyAllLinks(const LinkCommandContext& context) {
     if (selectedLinkRow(context) < 0) return;
     // The plain export text is exactly the links, each followed by CR LF.

@@ -113,8 +113,6 @@ TEST(BatchConversion, NamesAreConvertedToGb18030OrKeptAsStored) {
         {"3.torrent", torrentBytes("\xF0\x9F\x98\x80"), " | \x94\x39\xFC\x36 | " + prefix + "9a6799468a929661ca1bc7aef4e7cf2d40914933"},
         {"4.torrent", torrentBytes("한국"), " | \x83\x36\x84\x33\x82\x37\xF4\x30 | " + prefix + "36f8455d27958f78daaa02a62fdc529cfd8fd8d9"},
         {"5.torrent", torrentBytes(""), " |  | " + prefix + "598384c3f11486efbeb1dc3fd3abe7c31152a183"},
-        {"6.torrent", "this is no torrent", " |  | " + prefix},
-        {"7.torrent", "d8:announce3:urle", " |  | " + prefix + "600ccd1b71569232d01d110bc63e906beab04d8c"},
     };
     Rows expected;
     for (const Case& c : cases) {
@@ -124,6 +122,45 @@ TEST(BatchConversion, NamesAreConvertedToGb18030OrKeptAsStored) {
     window.folderBrowser.answers = {dir.path().string()};
     convertTorrentFolder(window.context);
     EXPECT_EQ(window.linkRows(), expected);
+}
+
+TEST(BatchConversion, FilesThatAreNoTorrentsGetNoRowsAndTheCompletionBoxNamesThem) {
+    TempDir dir;
+    // Sorted by name: good, then the four bad ones, then good again.
+    const std::string good = dir.write("0.torrent", torrentBytes("abcd")).string();
+    const Rows bad = {dir.write("1.torrent", "this is no torrent").string(), dir.write("2.torrent", "").string(),
+                      dir.write("3.torrent", "d8:announce3:urle").string(),
+                      dir.write("4.torrent", "d4:infoli1eee").string()};
+    const std::string last = dir.write("5.torrent", torrentBytes("abcd")).string();
+    FakeMainWindow window;
+    window.folderBrowser.answers = {dir.path().string()};
+    convertTorrentFolder(window.context);
+    EXPECT_EQ(window.sourceRows(), (Rows{good, last}));
+    EXPECT_EQ(window.linkRows(), (Rows{good + " | abcd | " + kAbcdLink, last + " | abcd | " + kAbcdLink}));
+    std::string report = "message: " + dir.path().string() +
+                         "\r\n  路径下的所有BT文件转换完毕 \r\n其中 4 个文件不是有效的BT种子，已跳过：";
+    for (const std::string& path : bad) report += "\r\n" + path;
+    EXPECT_EQ(window.log.back(), report + " | 转换结束");
+    EXPECT_EQ(messageCount(window.log), 2);
+}
+
+TEST(BatchConversion, TheCompletionBoxNamesTwentySkippedFilesAtMost) {
+    for (const int count : {20, 21, 45}) {
+        TempDir dir;
+        std::string names;
+        for (int i = 0; i < count; ++i) {
+            const std::string path = dir.write((i < 10 ? "0" : "") + std::to_string(i) + ".torrent", "junk").string();
+            if (i < 20) names += "\r\n" + path;
+        }
+        FakeMainWindow window;
+        window.folderBrowser.answers = {dir.path().string()};
+        convertTorrentFolder(window.context);
+        EXPECT_EQ(window.tables.links.rowCount(), 0);
+        EXPECT_EQ(window.log.back(), "message: " + dir.path().string() + "\r\n  路径下的所有BT文件转换完毕 \r\n其中 " +
+                                         std::to_string(count) + " 个文件不是有效的BT种子，已跳过：" + names +
+                                         (count > 20 ? "\r\n……" : "") + " | 转换结束")
+            << count;
+    }
 }
 
 TEST(BatchConversion, ClosingTheWindowStopsTheWalkWithoutAReport) {

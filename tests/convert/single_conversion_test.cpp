@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,42 +57,71 @@ TEST(SingleConversion, CancelAfterAChoiceConvertsTheEarlierFileAgain) {
     EXPECT_EQ(window.linkRows(), Rows{first + " | abcd | magnet:?xt=urn:btih:" + kAbcdHash});
 }
 
-TEST(SingleConversion, FileThatIsNoTorrentStillGetsItsRows) {
+TEST(SingleConversion, FileThatIsNoTorrentGetsNoRowsAndAMessageSaysWhy) {
     TempDir dir;
     struct Case {
         const char* what;
-        std::string bytes;
-        std::string row;  // after the path
+        std::optional<std::string> bytes;  // none: the file does not exist
+        std::string reason;
     };
     const Case cases[] = {
-        {"plain text", "hello, world", " |  | magnet:?xt=urn:btih:"},
-        {"empty file", "", " |  | magnet:?xt=urn:btih:"},
-        {"a list at the top", "li1ee", " |  | magnet:?xt=urn:btih:"},
-        // No info dictionary: the hash of an empty one, SHA-1("de").
-        {"no info", "d8:announce3:urle", " |  | magnet:?xt=urn:btih:600ccd1b71569232d01d110bc63e906beab04d8c"},
+        {"plain text", "hello, world", "不是BT种子格式"},
+        {"empty file", "", "文件为空"},
+        {"a list at the top", "li1ee", "不是BT种子格式"},
+        {"truncated", "d4:infod6:lengthi1e", "文件不完整"},
+        {"no info", "d8:announce3:urle", "缺少种子信息（info）"},
+        {"info is a list", "d4:infoli1eee", "缺少种子信息（info）"},
+        {"missing", std::nullopt, "文件不存在或无法读取"},
     };
     for (const Case& c : cases) {
-        const std::string path = dir.write("bad.torrent", c.bytes).string();
+        const std::string path = c.bytes ? dir.write("bad.torrent", *c.bytes).string()
+                                         : (dir.path() / "missing.torrent").string();
+        FakeMainWindow window;
+        leaveOldRows(window);
+        window.openDialog.answers = {path};
+        convertSingleTorrent(window.context);
+        EXPECT_EQ(window.log, (CallLog{"clear sources", "clear links", "dialog",
+                                       "message: 无法转换，这不是有效的BT种子文件：\r\n" + path + "\r\n" + c.reason +
+                                           " | 信息："}))
+            << c.what;
+        EXPECT_EQ(window.tables.sources.rowCount(), 0) << c.what;
+        EXPECT_EQ(window.tables.links.rowCount(), 0) << c.what;
+    }
+}
+
+TEST(SingleConversion, ConvertsTheNameLikeTheBatch) {
+    TempDir dir;
+    struct Case {
+        std::string stored, shown, hash;
+    };
+    const Case cases[] = {
+        {"中文名", "\xD6\xD0\xCE\xC4\xC3\xFB", "5a92243855915b0eb4577eae10fb1e1e8c747caa"},
+        {"\xB2\xE2\xCA\xD4", "\xB2\xE2\xCA\xD4", "e4e0a794d9646571d63e9125162b482e90b377b2"},  // GBK: kept
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.write("zh.torrent", torrentBytes(c.stored)).string();
         FakeMainWindow window;
         window.openDialog.answers = {path};
         convertSingleTorrent(window.context);
-        EXPECT_EQ(window.sourceRows(), Rows{path}) << c.what;
-        EXPECT_EQ(window.linkRows(), Rows{path + c.row}) << c.what;
+        EXPECT_EQ(window.linkRows(), Rows{path + " | " + c.shown + " | magnet:?xt=urn:btih:" + c.hash});
+        // The same file in a batch shows the same row.
+        FakeMainWindow batch;
+        batch.folderBrowser.answers = {dir.path().string()};
+        convertTorrentFolder(batch.context);
+        EXPECT_EQ(batch.linkRows(), window.linkRows());
     }
-    FakeMainWindow window;
-    window.openDialog.answers = {(dir.path() / "missing.torrent").string()};
-    convertSingleTorrent(window.context);
-    EXPECT_EQ(window.linkRows(), Rows{(dir.path() / "missing.torrent").string() + " |  | magnet:?xt=urn:btih:"});
 }
 
-TEST(SingleConversion, KeepsTheNameAsStored) {
+TEST(SingleConversion, V2OnlyTorrentGetsTheBtmhLink) {
     TempDir dir;
-    const std::string path = dir.write("zh.torrent", torrentBytes("中文名")).string();
+    const std::string info = "d9:file treed1:ad0:d6:lengthi5eeee12:meta versioni2e4:name1:x12:piece lengthi16384ee";
+    const std::string path = dir.write("v2.torrent", "d4:info" + info + "e").string();
     FakeMainWindow window;
     window.openDialog.answers = {path};
     convertSingleTorrent(window.context);
-    EXPECT_EQ(window.tables.links.cell(0, 1), "中文名");
-    EXPECT_EQ(window.tables.links.cell(0, 2), "magnet:?xt=urn:btih:5a92243855915b0eb4577eae10fb1e1e8c747caa");
+    // SHA-256 of the info bytes, by Python's hashlib.
+    EXPECT_EQ(window.linkRows(),
+              Rows{path + " | x | magnet:?xt=urn:btmh:1220bd9185a897af8f71c2dd797bc2951d7edebadd84f6ad826d7d0fde382b203357"});
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST(ResultTable, ConversionRowsGoToBothTablesInFixedOrder) {
     ChangeLog sources, links;
     tables.sources.setListener(&sources);
     tables.links.setListener(&links);
-    appendConversionRows(tables, "/t/a.torrent", "name", "00ff");
+    appendConversionRows(tables, "/t/a.torrent", "name", magnetLink("00ff"));
     EXPECT_EQ(sources.changes, (std::vector<std::string>{"row 0", "cell 0,0"}));
     EXPECT_EQ(links.changes, (std::vector<std::string>{"row 0", "cell 0,0", "cell 0,2", "cell 0,1"}));
     EXPECT_EQ(tables.sources.cell(0, columns::sourcePath), "/t/a.torrent");

@@ -94,6 +94,30 @@ TEST(DisplayText, DecodesWhatItCanAndMarksEachBadByte) {
     EXPECT_EQ(displayTextFromGb18030(""), "");
 }
 
+TEST(BadBytesMarked, KeepsEveryCharacterAndMarksEachByteThatStartsNone) {
+    const struct {
+        std::string bytes, marked;
+    } cases[] = {
+        {"", ""},
+        {"plain ASCII\r\n", "plain ASCII\r\n"},
+        {"\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4"},                    // 中文
+        {"\x94\x39\xFC\x36", "\x94\x39\xFC\x36"},                    // four-byte code (an emoji)
+        {"caf\xE9", "caf?"},                                          // a lead byte cut short at the end
+        {"\xD6\xD0\xFF" "A", "\xD6\xD0?A"},
+        {"\x80\xFF", "??"},
+        {"\x81" "]", "\x81]"},  // 乚: "]" is a valid second byte, so only a whole name is checked
+        {"\x81 ", "? "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gb18030WithBadBytesMarked(c.bytes, '?'), c.marked) << c.bytes;
+}
+
+TEST(StoredName, Utf8AsItIsAnythingElseDecodedFromGb18030) {
+    EXPECT_EQ(utf8FromStoredName("测试 name"), "测试 name");
+    EXPECT_EQ(utf8FromStoredName("\xB2\xE2\xCA\xD4"), "测试");
+    EXPECT_EQ(utf8FromStoredName("caf\xE9"), "caf\xEF\xBF\xBD");
+    EXPECT_EQ(utf8FromStoredName(""), "");
+}
+
 TEST(DisplayText, LongRunOfUndecodableBytesGivesOneMarkEach) {
     const std::string garbage(100000, '\xFF');
     std::string expected;

@@ -33,4 +33,33 @@ TEST(BuildExportText, WritesOneCrLfLinePerRowInTableOrder) {
     }
 }
 
+TEST(ExportLineName, ControlBytesBecomeSpacesAndBadBytesQuestionMarks) {
+    const struct {
+        std::string name, line;
+    } cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {kNameGb, kNameGb},
+        {"a\r\nb\tc\x7f\x01", "a  b c  "},
+        {"caf\xE9", "caf?"},                        // a lone lead byte would swallow the "]"
+        {"\xD6\xD0\xFF\x80", "\xD6\xD0??"},
+        {"\xD6\r\n", "?  "},                       // no lead byte pairs with a control byte
+        {"\x94\x39\xFC\x36", "\x94\x39\xFC\x36"},  // a four-byte character stays
+        {"a]b[c", "a]b[c"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(exportLineName(c.name), c.line) << c.name;
+}
+
+TEST(BuildExportText, NamesCannotBreakOrForgeLines) {
+    const std::string forged = "magnet:?xt=urn:btih:" + std::string(40, 'f');
+    const LinkRows rows = {{"evil\r\n" + forged, kLinkA}, {"caf\xE9", kLinkB}, {"\xD6\xD0\xCE", kLinkC}};
+    const std::string text = buildExportText(makeLinkTable(rows), true);
+    EXPECT_EQ(text, "[evil  " + forged + "]" + kLinkA + "\r\n[caf?]" + kLinkB + "\r\n[\xD6\xD0?]" + kLinkC + "\r\n");
+    // Exactly one line per row, as a GBK reader splits it: every "]" stands alone before the link.
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    EXPECT_EQ(lines, rows.size());
+    EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);
+}
+
 }  // namespace

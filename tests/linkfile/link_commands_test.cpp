@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
+#include <optional>
 #include <cstdlib>
 #include <sys/resource.h>
 
@@ -48,8 +50,19 @@ protected:
     FakeCheckBox namesBox;
     FakeCheckBox encryptBox;
     FakeEditBox passwordBox;
-    LinkCommandContext context{table, [this] { return selected; }, clipboard, messages, saveDialog,
-                               namesBox, encryptBox, passwordBox};
+    // The full link of a row: scripted per row, none when the row's torrent is "gone".
+    std::map<int, std::string> fullLinks;
+    std::vector<int> fullLinkRows;  // the rows asked for
+    LinkCommandContext context{table,      [this] { return selected; },
+                               clipboard,  messages,
+                               saveDialog, namesBox,
+                               encryptBox, passwordBox,
+                               [this](int row) -> std::optional<std::string> {
+                                   fullLinkRows.push_back(row);
+                                   const auto found = fullLinks.find(row);
+                                   if (found == fullLinks.end()) return std::nullopt;
+                                   return found->second;
+                               }};
 };
 
 TEST_F(LinkCommandsTest, CopyCurrentLinkCopiesTheSelectedRowsLinkAndConfirms) {
@@ -65,6 +78,37 @@ TEST_F(LinkCommandsTest, CopyCurrentLinkOfAnEmptyLinkCopiesTheEmptyText) {
     copyCurrentLink(context);
     EXPECT_EQ(clipboard.text, "");
     EXPECT_EQ(messages.shown, (std::vector<Message>{{kCopied, kInfo}}));
+}
+
+TEST_F(LinkCommandsTest, CopyCurrentFullLinkCopiesTheSelectedRowsFullLinkAndConfirms) {
+    useRows({{kNameGb, kLinkA}, {kOtherNameGb, kLinkB}});
+    const std::string full = kLinkB + "&dn=x&xl=1&tr=http%3A%2F%2Ft";
+    fullLinks[1] = full;
+    selected = 1;
+    copyCurrentFullLink(context);
+    EXPECT_EQ(fullLinkRows, std::vector<int>{1});
+    EXPECT_EQ(clipboard.text, full);
+    EXPECT_EQ(messages.shown, (std::vector<Message>{{kCopied + full, kInfo}}));
+}
+
+TEST_F(LinkCommandsTest, CopyCurrentFullLinkSaysSoWhenTheTorrentIsGoneOrChanged) {
+    useRows({{kNameGb, kLinkA}});
+    copyCurrentFullLink(context);
+    EXPECT_EQ(clipboard.calls, 0);
+    EXPECT_EQ(messages.shown,
+              (std::vector<Message>{{"无法生成完整链接，种子文件已不存在或已改变：\r\n/torrents/0.torrent", kInfo}}));
+
+    // Without a selected row, nothing at all; a clipboard failure ends silently.
+    messages.shown.clear();
+    selected = -1;
+    copyCurrentFullLink(context);
+    fullLinks[0] = kLinkA;
+    selected = 0;
+    clipboard.works = false;
+    copyCurrentFullLink(context);
+    EXPECT_EQ(fullLinkRows, (std::vector<int>{0, 0}));
+    EXPECT_EQ(clipboard.calls, 1);
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(LinkCommandsTest, CopyAllLinksCopiesEveryLinkWithCrLfAndCountsThem) {

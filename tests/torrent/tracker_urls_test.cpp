@@ -51,7 +51,7 @@ TEST(LoadReasons, OneTableForBothPrograms) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(loadReasonText(c.error), c.chinese);
-        EXPECT_EQ(describeLoadStatus({c.error, ENOENT}), c.english);
+        EXPECT_EQ(describeLoadStatus(LoadStatus{c.error, ENOENT}), c.english);
     }
     EXPECT_EQ(loadReasonText(LoadError::none), "");
 }

@@ -13,6 +13,7 @@ struct CliOptions {
     std::vector<std::string> paths;
     std::optional<std::string> exportFile;
     bool exportNames = false;
+    bool fullLinks = false;
     std::optional<std::string> passwordFile;
     std::optional<std::string> passwordEnv;
     std::optional<std::string> decryptFile;

@@ -1,22 +1,13 @@
 #pragma once
 
 #include "cli/options.h"
+#include "torrent/torrent_facts.h"
 
-#include <cstdint>
 #include <string>
 
-// One converted torrent as the command line prints it.
-struct LinkRecord {
-    std::string path;        // the file system's bytes
-    std::string storedName;  // the name's bytes as the torrent holds them
-    std::string infoHash;
-    std::int64_t totalLength = 0;
-    std::size_t fileCount = 0;
-};
+// The link the command line gives for a torrent: the default one, or the full one (--full-links).
+std::string recordLink(const TorrentFacts& facts, bool fullLinks);
 
-// A stored name as UTF-8: valid UTF-8 as it is, anything else decoded from GB18030.
-std::string terminalName(const std::string& storedName);
-
-// The record's output line, ending in '\n'. Every format keeps one record to a line: control
-// characters in names and paths are escaped.
-std::string formatRecord(const LinkRecord& record, OutputFormat format);
+// The output line of a torrent at `path`, ending in '\n'. Every format keeps one record to a
+// line: control characters in names and paths are escaped.
+std::string formatRecord(const std::string& path, const TorrentFacts& facts, OutputFormat format, bool fullLinks);

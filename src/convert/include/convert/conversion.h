@@ -5,8 +5,11 @@
 
 #include "kernel/ports.h"
 #include "kernel/result_table.h"
+#include "torrent/bencode_file.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // The open-file dialog of the single conversion shows this filter (label|pattern).
 inline constexpr const char* kTorrentDialogFilter = "种子文件(*.torrent)|*.torrent";
@@ -24,15 +27,26 @@ struct ConversionContext {
 };
 
 // Click of 单转按钮: converts the file chosen in the open dialog, or the one chosen last when
-// the dialog is cancelled; nothing when no file was ever chosen. Shows no message.
+// the dialog is cancelled; nothing when no file was ever chosen. A file that is not a torrent
+// gets no rows: a message box says why.
 void convertSingleTorrent(ConversionContext& context);
 
-// Click of 批转按钮: asks for a folder, converts every torrent file below it and reports the end.
+// Click of 批转按钮: asks for a folder, converts every torrent file below it and reports the end,
+// naming the files that were skipped because they are not torrents.
 void convertTorrentFolder(ConversionContext& context);
 
-// Walks `folder` and its sub-folders, showing progress on the labels and converting each torrent
-// file found. False when the walk was stopped because the window is closing.
-bool searchFolder(ConversionContext& context, const std::string& folder);
+// The files a batch passed over because they are not torrents: how many, and the first paths.
+struct SkippedFiles {
+    std::size_t count = 0;
+    std::vector<std::string> firstPaths;  // at most kSkippedPathsShown
+};
+inline constexpr std::size_t kSkippedPathsShown = 20;
 
-// Appends a found file's rows, its name converted for the tables (see tableNameFromStored).
-void convertFoundTorrent(ResultTables& tables, const std::string& path);
+// Walks `folder` and its sub-folders, showing progress on the labels and converting each torrent
+// file found; files that are not torrents are noted in `skipped`. False when the walk was stopped
+// because the window is closing.
+bool searchFolder(ConversionContext& context, const std::string& folder, SkippedFiles& skipped);
+
+// Appends a found file's rows, its name converted for the tables (see tableNameFromStored); a file
+// that is not a torrent gets none. The load error says which.
+LoadError convertFoundTorrent(ResultTables& tables, const std::string& path);

@@ -59,4 +59,4 @@ std::string magnetLink(const std::string& infoHash);
 // One converted file: a source row with the path, then a link row whose cells are set in the
 // order path, link, name.
 void appendConversionRows(ResultTables& tables, const std::string& path, const std::string& name,
-                          const std::string& infoHash);
+                          const std::string& link);

@@ -22,3 +22,7 @@ bool isValidUtf8(std::string_view bytes);
 std::string tableNameFromStored(const std::string& stored);
 // A table name (GB18030 bytes) for display: decoded, bytes that do not decode replaced by U+FFFD.
 std::string displayTextFromGb18030(std::string_view gb18030);
+// The bytes kept where they form GB18030 characters; each byte that starts none becomes `mark`.
+std::string gb18030WithBadBytesMarked(std::string_view bytes, char mark);
+// A stored torrent name as UTF-8: valid UTF-8 as it is, anything else decoded from GB18030.
+std::string utf8FromStoredName(const std::string& stored);

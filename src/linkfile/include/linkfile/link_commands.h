@@ -6,6 +6,8 @@
 #include "kernel/ports.h"
 
 #include <functional>
+#include <optional>
+#include <string>
 
 class ResultTable;
 
@@ -20,10 +22,15 @@ struct LinkCommandContext {
     const CheckBoxPort& namesCheckBox;    // 加名称选择框: export lines carry the torrent's name
     const CheckBoxPort& encryptCheckBox;  // 加密选择框: the export file is encrypted
     EditBoxPort& passwordEdit;            // 加密编辑框: the export password
+    // The full link of a row, from its torrent read again; none when that is gone or changed.
+    std::function<std::optional<std::string>(int row)> fullLinkOfRow;
 };
 
 // Puts the selected row's link on the clipboard and confirms it; nothing without a selected row.
 void copyCurrentLink(const LinkCommandContext& context);
+// Puts the selected row's full link (name, length, trackers) on the clipboard and confirms it;
+// says so when the row's torrent file is gone or no longer gives the row's link.
+void copyCurrentFullLink(const LinkCommandContext& context);
 // Puts every link, each followed by CR LF, on the clipboard and reports how many; needs a selected row.
 void copyAllLinks(const LinkCommandContext& context);
 // Writes every link, with names and encrypted as the options say, to the file chosen in the save

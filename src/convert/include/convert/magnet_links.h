@@ -1,0 +1,23 @@
+#pragma once
+
+// The two kinds of magnet link: the default one (the info hash alone, what the tables and exports
+// hold) and the full one a user asks for when sharing beyond DHT (hashes, name, length, trackers).
+
+#include "kernel/result_table.h"
+#include "torrent/torrent_facts.h"
+
+#include <optional>
+#include <string>
+
+// "magnet:?xt=urn:btih:" + the v1 hash for every torrent with a v1 swarm (hybrids included: their
+// peers are in the v1 swarm), else "magnet:?xt=urn:btmh:1220" + the v2 hash.
+std::string defaultMagnetLink(const std::string& infoHash, const std::string& infoHashV2);
+
+// xt=urn:btih:<v1> and/or xt=urn:btmh:1220<v2>, dn= the name as UTF-8 (left out when empty),
+// xl= the total length, one tr= per tracker of `facts.trackers`. Values percent-encoded: every
+// byte but letters, digits and "-._~" as %XX.
+std::string fullMagnetLink(const TorrentFacts& facts);
+
+// The full link of a link-table row, from its torrent read again; none when the file cannot be
+// read as a torrent or no longer gives the row's link.
+std::optional<std::string> fullLinkOfRow(const ResultTable& links, int row);
