@@ -98,6 +98,8 @@ TEST(Cli, UnreadableInputsAreNamedOnStderrAndGiveStatusOne) {
         {fixture("bad_plain_text.torrent"), "not bencoded"},
         {fixture("bad_top_list.torrent"), "not a dictionary"},
         {fixture("bad_truncated_before_final_e.torrent"), "truncated"},
+        {fixture("no_info.torrent"), "no info dictionary"},
+        {fixture("info_is_list.torrent"), "no info dictionary"},
         {(dir.path() / "missing.torrent").string(), "cannot open: No such file or directory"},
         {"/dev/zero", "not bencoded"},
     };
@@ -111,6 +113,61 @@ TEST(Cli, UnreadableInputsAreNamedOnStderrAndGiveStatusOne) {
     std::ofstream(sparse) << 'd';
     ASSERT_EQ(truncate(sparse.c_str(), 4LL << 30), 0);
     EXPECT_EQ(run({sparse}).err, "bt2magnet: " + sparse.string() + ": too large (over 64 MiB)\n");
+}
+
+const std::string kHybridV1 = "eadcd2cb41568c7d2563790f794041553671d0fb";  // libtorrent's hashes of the fixtures
+const std::string kHybridV2 = "0ddb497f062bc25bd0cc90a761c43719f9d54227c584d435c50f8dde5d0d7af9";
+const std::string kV2Only = "5d3c7bd775b6b1e2a14ef21ef2f7624ed095a66dfa6513b8fb5e6d2136f8ed71";
+
+TEST(Cli, BitTorrentV2OnlyGetsTheBtmhLinkAndHybridsKeepBtih) {
+    const std::string v2 = fixture("libtorrent_v2only.torrent");
+    const std::string hybrid = fixture("libtorrent_hybrid.torrent");
+    auto result = run({v2, hybrid});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "magnet:?xt=urn:btmh:1220" + kV2Only + "\n" + link(kHybridV1) + "\n");
+    // v2-only: no v1 hash; length and count from the file tree (three files of 24000 bytes, no padding).
+    result = run({"--format", "json", v2, hybrid});
+    EXPECT_EQ(lines(result.out), (std::vector<std::string>{
+                                     "{\"path\":\"" + v2 + "\",\"name\":\"libtorrent pack\",\"info_hash_v2\":\"" +
+                                         kV2Only + "\",\"magnet\":\"magnet:?xt=urn:btmh:1220" + kV2Only +
+                                         "\",\"total_length\":72000,\"file_count\":3}",
+                                     "{\"path\":\"" + hybrid + "\",\"name\":\"libtorrent pack\",\"info_hash\":\"" +
+                                         kHybridV1 + "\",\"info_hash_v2\":\"" + kHybridV2 + "\",\"magnet\":\"" +
+                                         link(kHybridV1) + "\",\"total_length\":98304,\"file_count\":6}"}));
+}
+
+TEST(Cli, FullLinksInEveryFormatAndInTheExport) {
+    TempDir dir;
+    const std::string chinese = fixture("mktorrent_chinese.torrent");
+    const std::string full = link(kChinese) +
+                             "&dn=%E6%B5%8B%E8%AF%95%E7%A7%8D%E5%AD%90%20%E4%B8%AD%E6%96%87%E5%90%8D&xl=60000"
+                             "&tr=http%3A%2F%2Ftracker.example.com%3A8080%2Fannounce";
+    EXPECT_EQ(run({"--full-links", chinese}).out, full + "\n");
+    EXPECT_EQ(run({"--full-links", "--format", "named", chinese}).out, "[测试种子 中文名]" + full + "\n");
+    EXPECT_EQ(run({"--full-links", "--format", "tsv", chinese}).out, chinese + "\t测试种子 中文名\t" + full + "\n");
+    EXPECT_NE(run({"--full-links", "--format", "json", chinese}).out.find("\"magnet\":\"" + full + "\""),
+              std::string::npos);
+    const auto target = (dir.path() / "links.txt").string();
+    EXPECT_EQ(run({"--full-links", "--export", target, chinese}).status, 0);
+    EXPECT_EQ(readFile(target), full + "\r\n");
+    // Without the option, the links stay as they were.
+    EXPECT_EQ(run({chinese}).out, link(kChinese) + "\n");
+    EXPECT_EQ(run({"--full-links=yes", chinese}).status, 2);
+}
+
+TEST(Cli, NamedExportKeepsOneLinePerRowWhateverTheNames) {
+    TempDir dir;
+    const std::string forged = "magnet:?xt=urn:btih:" + std::string(40, 'f');
+    const auto evil = dir.write("evil.torrent", torrentNamed("x\r\n" + forged)).string();
+    const auto lead = dir.write("lead.torrent", torrentNamed("caf\xe9")).string();
+    const auto target = (dir.path() / "links.txt").string();
+    const auto result = run({"--export", target, "--names", evil, lead});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string text = readFile(target);
+    const auto evilLink = run({evil}).out;
+    const auto leadLink = run({lead}).out;
+    EXPECT_EQ(text, "[x  " + forged + "]" + evilLink.substr(0, evilLink.size() - 1) + "\r\n[caf?]" +
+                        leadLink.substr(0, leadLink.size() - 1) + "\r\n");
 }
 
 TEST(Cli, FoldersAreWalkedInNameOrderWithTheirSubFolders) {
@@ -217,7 +274,7 @@ TEST(Cli, UsageErrorsGiveStatusTwo) {
 TEST(Cli, HelpShowsEveryOptionWithExamples) {
     const auto help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--format", "links", "named", "tsv", "json", "--export", "--names", "--password-file",
+    for (const char* option : {"--format", "links", "named", "tsv", "json", "--full-links", "--export", "--names", "--password-file",
                                "--password-env", "--decrypt", "--jobs", "--help", "--version", "Examples:"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const auto version = run({"--version"});
