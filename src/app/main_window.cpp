@@ -9,6 +9,7 @@
 #include "app/ui_colours.h"
 #include "app/ui_fonts.h"
 #include "app/window_drag.h"
+#include "convert/magnet_links.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -100,7 +101,8 @@ MainWindow::MainWindow(Services services, std::optional<Dialogs> dialogs)
       linkCommands_{tables_.links,        [this] { return selectedLinkRow(); },
                     dialogs_.clipboard,   dialogs_.messages,
                     dialogs_.saveDialog,  namesCheckBoxPort_,
-                    encryptCheckBoxPort_, passwordPort_} {
+                    encryptCheckBoxPort_, passwordPort_,
+                    [this](int row) { return fullLinkOfRow(tables_.links, row); }} {
     setWindowTitle(kCaption);
     setWindowIcon(programIcon());
     setFont(controlFont());
@@ -204,10 +206,13 @@ void MainWindow::showLinkMenu(QPoint globalPos) {
     const QAction* copyOne = menu.addAction(QStringLiteral("复制当前链接"));
     const QAction* copyAll = menu.addAction(QStringLiteral("复制全部链接"));
     const QAction* exportAll = menu.addAction(QStringLiteral("导出全部链接到文件"));
+    menu.addSeparator();
+    const QAction* copyFull = menu.addAction(QStringLiteral("复制当前完整链接（含名称与Tracker）"));
     const QAction* chosen = menu.exec(globalPos + QPoint(3, 3));
     if (chosen == copyOne) copyCurrentLink(linkCommands_);
     else if (chosen == copyAll) copyAllLinks(linkCommands_);
     else if (chosen == exportAll) exportAllLinks(linkCommands_);
+    else if (chosen == copyFull) copyCurrentFullLink(linkCommands_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -8,8 +8,10 @@
 #include "support/modal_answerer.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -40,6 +42,25 @@ QString torrentTree(const TempDir& dir, int count) {
         dir.write("tree/f" + std::to_string(i / 100) + "/t" + std::to_string(i) + ".torrent",
                   torrentBytes("n" + std::to_string(i), i));
     return QString::fromStdString((dir.path() / "tree").string());
+}
+
+// Exports the link table through the menu of a right click on its first row to `target`, and
+// gives the file's bytes.
+std::string exportThroughTheMenu(TestProgram& program, ModalAnswerer& answerer, const QString& target) {
+    QTableView& links = *program.controls().linkTable;
+    answerer.expect([](QWidget& widget) {
+        auto* menu = qobject_cast<QMenu*>(&widget);
+        if (!menu) return rejectDialog(widget);
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("导出全部链接到文件")) menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    answerer.expect([target](QWidget& dialog) { acceptFileDialog(dialog, target); });
+    answerer.expect([](QWidget& box) { acceptMessageBox(box); });
+    const QPoint row = links.visualRect(links.model()->index(0, 2)).center();
+    QTest::mouseClick(program.window().windowHandle(), Qt::RightButton, {}, links.viewport()->mapTo(&program.window(), row));
+    if (answerer.pending() != 0) qWarning("the export was not answered in full");
+    return testing_support::readFile(target.toStdString());
 }
 
 // Answers the notice and the folder browser of a batch with `folder`.
@@ -121,16 +142,79 @@ private slots:
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
-    void singleConversionOfANonTorrent() {
+    // Whatever is not a torrent gives no row and no link anywhere; the user is told why.
+    void filesThatAreNoTorrentsGiveNoLinks() {
         TestProgram program;
         const MainWindow::Controls& c = program.controls();
+        TempDir dir;
+        dir.write("mixed/1 good.torrent", torrentBytes("good", 1));
+        dir.write("mixed/2 text.torrent", "just some text");
+        dir.write("mixed/3 empty.torrent", "");
+        dir.write("mixed/4 no info.torrent", "d8:announce16:http://t/announce7:comment2:hie");
+        dir.write("mixed/5 good.torrent", torrentBytes("also good", 2));
+        const QString folder = QString::fromStdString((dir.path() / "mixed").string());
+        const QString bad[] = {folder + QStringLiteral("/2 text.torrent"), folder + QStringLiteral("/3 empty.torrent"),
+                               folder + QStringLiteral("/4 no info.torrent")};
+        const QString reasons[] = {QStringLiteral("不是BT种子格式"), QStringLiteral("文件为空"),
+                                   QStringLiteral("缺少种子信息（info）")};
+
         ModalAnswerer answerer;
-        const QString path = fixturePath("bad_plain_text.torrent");
+        for (int i = 0; i < 3; ++i) {
+            MessageSeen message;
+            answerer.expect([path = bad[i]](QWidget& dialog) { acceptFileDialog(dialog, path); });
+            answerer.expect([&message](QWidget& box) { message = acceptMessageBox(box); });
+            c.singleButton->click();
+            QCOMPARE(answerer.pending(), 0u);
+            QCOMPARE(message.text, QStringLiteral("无法转换，这不是有效的BT种子文件：\r\n") + bad[i] +
+                                       QStringLiteral("\r\n") + reasons[i]);
+            QCOMPARE(message.caption, QStringLiteral("信息："));
+            QCOMPARE(rows(*c.sourceList), 0);
+            QCOMPARE(rows(*c.linkTable), 0);
+        }
+
+        std::vector<MessageSeen> messages;
+        answerBatchStart(answerer, folder);
+        answerer.expect([&messages](QWidget& box) { messages.push_back(acceptMessageBox(box)); });
+        c.batchButton->click();
+        QCOMPARE(answerer.pending(), 0u);
+        QCOMPARE(messages.size(), 1u);
+        QCOMPARE(messages[0].text, folder + QStringLiteral("\r\n  路径下的所有BT文件转换完毕 \r\n其中 3 个文件不是有效的BT种子，已跳过：\r\n") +
+                                       bad[0] + QStringLiteral("\r\n") + bad[1] + QStringLiteral("\r\n") + bad[2]);
+        QCOMPARE(messages[0].caption, QStringLiteral("转换结束"));
+        // Row i of both tables is the same file; only the torrents have rows.
+        QCOMPARE(rows(*c.sourceList), 2);
+        QCOMPARE(rows(*c.linkTable), 2);
+        QCOMPARE(cellText(*c.sourceList, 1, 0), folder + QStringLiteral("/5 good.torrent"));
+        QCOMPARE(cellText(*c.linkTable, 1, 0), folder + QStringLiteral("/5 good.torrent"));
+
+        // The export holds the two links, nothing bare, nothing info-less.
+        const QString target = QString::fromStdString((dir.path() / "links.txt").string());
+        const std::string exported = exportThroughTheMenu(program, answerer, target);
+        const ResultTable& table = program.window().tables().links;
+        QCOMPARE(exported, table.cell(0, 2) + "\r\n" + table.cell(1, 2) + "\r\n");
+        QVERIFY(isMagnetLink(QString::fromStdString(table.cell(0, 2))));
+        QVERIFY(isMagnetLink(QString::fromStdString(table.cell(1, 2))));
+        QVERIFY(exported.find("600ccd1b71569232d01d110bc63e906beab04d8c") == std::string::npos);
+    }
+
+    // The single conversion writes a Chinese name into a named export as GB18030, like the batch.
+    void singleConversionThenNamedExport() {
+        TestProgram program;
+        const MainWindow::Controls& c = program.controls();
+        TempDir dir;
+        ModalAnswerer answerer;
+        const QString path = fixturePath("mktorrent_chinese.torrent");
         answerer.expect([path](QWidget& dialog) { acceptFileDialog(dialog, path); });
         c.singleButton->click();
         QCOMPARE(rows(*c.linkTable), 1);
-        QCOMPARE(cellText(*c.linkTable, 0, 1), QString());
-        QCOMPARE(cellText(*c.linkTable, 0, 2), kPrefix);
+        QCOMPARE(cellText(*c.linkTable, 0, 1), QStringLiteral("测试种子 中文名"));
+
+        QTest::mouseClick(c.namesCheckBox, Qt::LeftButton, {}, {5, 8});
+        QVERIFY(c.namesCheckBox->isChecked());
+        const std::string exported =
+            exportThroughTheMenu(program, answerer, QString::fromStdString((dir.path() / "named.txt").string()));
+        QCOMPARE(exported, std::string("[\xB2\xE2\xCA\xD4\xD6\xD6\xD7\xD3 \xD6\xD0\xCE\xC4\xC3\xFB]"
+                                       "magnet:?xt=urn:btih:4f42decc67a2a9cbfcbfd464e6b0df5b64343d9a\r\n"));
     }
 
     void batchConversionOfATree() {

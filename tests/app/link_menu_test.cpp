@@ -1,5 +1,5 @@
-// The link table's pop-up menu and its three commands through the real widgets: the menu's place
-// and items, the clipboard, the export options and an encrypted export read back with RC4.
+// The link table's pop-up menu and its commands through the real widgets: the menu's place and
+// items, the clipboard, the full link, the export options and an encrypted export read back with RC4.
 
 #include "support/gui_fixture.h"
 #include "support/test_support.h"
@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+
+#include <filesystem>
 
 using testing_support::TempDir;
 
@@ -59,7 +61,7 @@ ModalAnswerer::Handler chooseFromMenu(MenuSeen& seen, const QString& choice) {
         seen.at = menu->pos();
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions()) {
-            seen.items << action->text();
+            seen.items << (action->isSeparator() ? QStringLiteral("-") : action->text());
             if (action->text() == choice) chosen = action;
         }
         if (!chosen) {
@@ -106,7 +108,8 @@ private slots:
         QCOMPARE(answerer.pending(), 0u);
         QCOMPARE(seen.title, QStringLiteral("当前链接"));
         QCOMPARE(seen.items, (QStringList{QStringLiteral("复制当前链接"), QStringLiteral("复制全部链接"),
-                                          QStringLiteral("导出全部链接到文件")}));
+                                          QStringLiteral("导出全部链接到文件"), QStringLiteral("-"),
+                                          QStringLiteral("复制当前完整链接（含名称与Tracker）")}));
         QCOMPARE(seen.at, links.viewport()->mapToGlobal(rowPoint(links, 1)) + QPoint(3, 3));
 
         // Below the last row, with a row still selected, the menu opens too.
@@ -114,7 +117,7 @@ private slots:
         answerer.expect(chooseFromMenu(below, {}));
         rightClickAt(program, belowTheRows);
         QCOMPARE(answerer.pending(), 0u);
-        QCOMPARE(below.items.size(), 3);
+        QCOMPARE(below.items.size(), 5);
         QCOMPARE(program.window().selectedLinkRow(), 1);
     }
 
@@ -147,6 +150,53 @@ private slots:
         for (int row = 0; row < 3; ++row) all += QString::fromStdString(table.cell(row, 2)) + QStringLiteral("\r\n");
         QCOMPARE(QApplication::clipboard()->text(), all);
         QCOMPARE(message.text, kCopied + QStringLiteral("本次共复制链接 3  条"));
+    }
+
+    // The full link is made from the row's torrent read again; a torrent gone or changed is named.
+    void copyCurrentFullLink() {
+        TestProgram program;
+        TempDir dir;
+        const std::string path = (dir.path() / "fixtures" / "private.torrent").string();
+        dir.write("fixtures/private.torrent",
+                  testing_support::readFile(testing_support::fixture("mktorrent_private_tiers.torrent").string()));
+        ModalAnswerer answerer;
+        answerer.expect([](QWidget& box) { acceptMessageBox(box); });
+        answerer.expect([&dir](QWidget& browser) {
+            acceptFileDialog(browser, QString::fromStdString((dir.path() / "fixtures").string()));
+        });
+        answerer.expect([](QWidget& box) { acceptMessageBox(box); });
+        program.controls().batchButton->click();
+        QCOMPARE(answerer.pending(), 0u);
+
+        const std::string full = "magnet:?xt=urn:btih:8800f4325564aa30c8581ee9efed67415c456f94&dn=Private%20Release"
+                                 "&xl=80000&tr=http%3A%2F%2Ftier1-a.example.org%2Fannounce"
+                                 "&tr=http%3A%2F%2Ftier1-b.example.org%2Fannounce"
+                                 "&tr=udp%3A%2F%2Ftier2.example.org%3A6969%2Fannounce";
+        MenuSeen seen;
+        MessageSeen message;
+        answerer.expect(chooseFromMenu(seen, QStringLiteral("复制当前完整链接（含名称与Tracker）")));
+        answerer.expect([&message](QWidget& box) { message = acceptMessageBox(box); });
+        rightClick(program, 0);
+        QCOMPARE(answerer.pending(), 0u);
+        QCOMPARE(QApplication::clipboard()->text().toStdString(), full);
+        QCOMPARE(message.text, kCopied + QString::fromStdString(full));
+        // The table keeps its default link.
+        QCOMPARE(program.window().tables().links.cell(0, 2),
+                 std::string("magnet:?xt=urn:btih:8800f4325564aa30c8581ee9efed67415c456f94"));
+
+        for (const std::string& replacement : {std::string("d4:infod6:lengthi1e4:name1:xee"), std::string()}) {
+            if (replacement.empty()) std::filesystem::remove(path);
+            else dir.write("fixtures/private.torrent", replacement);
+            QApplication::clipboard()->setText(QStringLiteral("before"));
+            answerer.expect(chooseFromMenu(seen, QStringLiteral("复制当前完整链接（含名称与Tracker）")));
+            answerer.expect([&message](QWidget& box) { message = acceptMessageBox(box); });
+            rightClick(program, 0);
+            QCOMPARE(answerer.pending(), 0u);
+            QCOMPARE(message.text, QStringLiteral("无法生成完整链接，种子文件已不存在或已改变：\r\n") +
+                                       QString::fromStdString(path));
+            QCOMPARE(message.caption, QStringLiteral("信息："));
+            QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        }
     }
 
     void exportOptionsHandlers() {

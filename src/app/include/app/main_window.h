@@ -80,7 +80,7 @@ public:
     // The colours and the final places that the window takes once created.
     void styleMainWindow();
     // Right click in the link table: the menu "当前链接" below and right of the pointer, when a
-    // row is selected.
+    // row is selected; after a separator, the full link of the selected row.
     void showLinkMenu(QPoint globalPos);
     // The first selected row of the link table, -1 when none.
     int selectedLinkRow() const;
