@@ -40,8 +40,9 @@ void convertThree(TestProgram& program, const TempDir& dir) {
     program.controls().batchButton->click();
 }
 
-// Where a right click on a row of the link table lands, in viewport coordinates.
-QPoint rowPoint(const QTableView& view, int row) { return view.visualRect(view.model()->index(row, 2)).center(); }
+// Where a right click on a row of the link table lands, in viewport coordinates: on its path, far
+// enough from the screen's right edge that the menu, widened by its longest item, opens right there.
+QPoint rowPoint(const QTableView& view, int row) { return view.visualRect(view.model()->index(row, 0)).center(); }
 
 struct MenuSeen {
     QString title;
@@ -62,7 +63,7 @@ ModalAnswerer::Handler chooseFromMenu(MenuSeen& seen, const QString& choice) {
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions()) {
             seen.items << (action->isSeparator() ? QStringLiteral("-") : action->text());
-            if (action->text() == choice) chosen = action;
+            if (!action->isSeparator() && action->text() == choice) chosen = action;
         }
         if (!chosen) {
             menu->close();
