@@ -177,7 +177,25 @@ std::string displayTextFromGb18030(std::string_view gb18030) {
     return walked ? text : std::string();
 }
 
+namespace {
+
+// ASCII and two-byte codes only: every two-byte code (lead 81-FE, trail 40-7E or 80-FE) is a
+// GB18030 character, so such text, which every GBK name is, needs no decoder to be checked.
+bool isAsciiOrTwoByteGb18030(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) continue;
+        if (lead == 0x80 || lead == 0xFF || i + 1 == bytes.size()) return false;
+        const auto trail = static_cast<unsigned char>(bytes[++i]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string gb18030WithBadBytesMarked(std::string_view bytes, char mark) {
+    if (isAsciiOrTwoByteGb18030(bytes)) return std::string(bytes);
     std::string marked;
     marked.reserve(bytes.size());
     const bool walked = walkGb18030(

@@ -10,14 +10,11 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
-bool isPlainAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
 }  // namespace
 
 std::string exportLineName(std::string_view name) {
-    // Nearly every name is valid GB18030 already; ASCII ones need no decoder at all.
-    std::string line = std::all_of(name.begin(), name.end(), isPlainAscii) ? std::string(name)
-                                                                             : gb18030WithBadBytesMarked(name, '?');
+    std::string line = gb18030WithBadBytesMarked(name, '?');
     // In valid GB18030 no byte of a multi-byte character is a control byte, so these stand alone.
     std::replace_if(line.begin(), line.end(), isControl, ' ');
     return line;

@@ -107,6 +107,10 @@ TEST(BadBytesMarked, KeepsEveryCharacterAndMarksEachByteThatStartsNone) {
         {"\x80\xFF", "??"},
         {"\x81" "]", "\x81]"},  // 乚: "]" is a valid second byte, so only a whole name is checked
         {"\x81 ", "? "},
+        {"\x81\x40\xFE\xFE", "\x81\x40\xFE\xFE"},  // the lowest and highest two-byte codes
+        {"\x81\x7F", "?\x7F"},                   // 7F is no second byte
+        {"\x81\x30\x81\x30", "\x81\x30\x81\x30"},  // U+0080, the first four-byte code
+        {"\x84\x31\xA5\x30", "?1?0"},            // four bytes beyond the last assigned code
     };
     for (const auto& c : cases) EXPECT_EQ(gb18030WithBadBytesMarked(c.bytes, '?'), c.marked) << c.bytes;
 }
