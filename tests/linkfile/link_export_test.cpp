@@ -49,6 +49,14 @@ TEST(LinkExport, WritesThePlainAndNamedTextPieceByPiece) {
     EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt"}));
 }
 
+TEST(LinkExport, NamesCannotBreakOrForgeLines) {
+    TempDir dir;
+    const std::string forged = "magnet:?xt=urn:btih:" + std::string(40, 'e');
+    const LinkRows rows = {{"a\r\n" + forged, kLinkA}, {"caf\xE9", kLinkB}};
+    const std::string written = exportRows((dir.path() / "links.txt").string(), rows, true, std::nullopt);
+    EXPECT_EQ(written, "[a  " + forged + "]" + kLinkA + "\r\n[caf?]" + kLinkB + "\r\n");
+}
+
 TEST(LinkExport, EncryptsTheWholeFileWithOneKeystream) {
     TempDir dir;
     const LinkRows rows = manyRows();
