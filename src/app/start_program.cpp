@@ -1,17 +1,17 @@
 #include "app/start_program.h"
 
+#include "app/chinese_desktop.h"
 #include "app/main_window.h"
 #include "app/program_icon.h"
 #include "app/program_end.h"
 #include "app/secondary_windows.h"
 #include "app/shared_state.h"
-#include "app/ui_fonts.h"
 
 #include <QApplication>
 
 int startProgram(int& argc, char** argv, const StartHooks& hooks) {
     QApplication application(argc, argv);
-    QApplication::setFont(controlFont());
+    const auto translator = setUpChineseDesktop();
     QApplication::setWindowIcon(programIcon());
     // The help and decryption windows have no owner and keep the program running on their own.
     QApplication::setQuitOnLastWindowClosed(true);
