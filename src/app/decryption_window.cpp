@@ -20,6 +20,10 @@ DecryptionWindow::DecryptionWindow(std::string& cipherFileBytes)
     copyMenu_.setObjectName(QStringLiteral("复制"));
     copyMenu_.addAction(QStringLiteral("复制全部"), this, [this] { copyDecryptedText(context_); });
 
+    // Enter clicks a focused button as Space does.
+    chooseButton_.setAutoDefault(true);
+    decryptButton_.setAutoDefault(true);
+
     connect(&chooseButton_, &QPushButton::clicked, this, [this] { chooseCipherFile(context_); });
     connect(&decryptButton_, &QPushButton::clicked, this, [this] { startDecryption(context_); });
     connect(&decryptedText_, &QPlainTextEdit::customContextMenuRequested, this,

@@ -82,6 +82,8 @@ public:
     // Right click in the link table: the menu "当前链接" below and right of the pointer, when a
     // row is selected.
     void showLinkMenu(QPoint globalPos);
+    // The Menu key or Shift+F10 in the link table: the same menu at the first selected row.
+    void showLinkMenuAtSelection();
     // The first selected row of the link table, -1 when none.
     int selectedLinkRow() const;
     // True from the moment the window is closed: a running batch stops at the next file.
