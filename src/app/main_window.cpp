@@ -12,6 +12,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QMimeData>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -84,6 +87,14 @@ std::vector<int> selectedRows(const QTableView& view) {
     return rows;
 }
 
+// The local files and folders of a drop, in its order; anything else (web addresses) is no item.
+QStringList localPaths(const QMimeData& data) {
+    QStringList paths;
+    for (const QUrl& url : data.urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return paths;
+}
+
 bool opensMenu(const QKeyEvent& key) {
     return (key.key() == Qt::Key_Menu && key.modifiers() == Qt::NoModifier) ||
            (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
@@ -137,6 +148,7 @@ MainWindow::MainWindow(Services services, std::optional<Dialogs> dialogs)
     }
     sourceModel_->setUpView(*controls_.sourceList);
     linkModel_->setUpView(*controls_.linkTable);
+    setAcceptDrops(true);
     dragger_->watch(*this);
     dragger_->watch(*controls_.banner);
     dragger_->watch(*controls_.passwordLabel);
@@ -254,6 +266,24 @@ void MainWindow::showLinkMenuAtSelection() {
     links.scrollTo(links.model()->index(row, 0));
     const QRect cell = links.visualRect(links.model()->index(row, 0));
     showLinkMenu(links.viewport()->mapToGlobal(QPoint(cell.left(), cell.bottom())));
+}
+
+void MainWindow::convertItems(const QStringList& paths) {
+    std::vector<std::string> items;
+    for (const QString& path : paths) items.push_back(fileSystemBytes(QDir::cleanPath(QDir::current().absoluteFilePath(path))));
+    convertDroppedItems(conversion_, items);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!localPaths(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QStringList paths = localPaths(*event->mimeData());
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    // The batch runs after the drop has ended, so that the dragging program is not kept waiting.
+    QTimer::singleShot(0, this, [this, paths] { convertItems(paths); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

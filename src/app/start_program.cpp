@@ -8,6 +8,8 @@
 #include "app/shared_state.h"
 
 #include <QApplication>
+#include <QStringList>
+#include <QTimer>
 
 int startProgram(int& argc, char** argv, const StartHooks& hooks) {
     QApplication application(argc, argv);
@@ -28,6 +30,10 @@ int startProgram(int& argc, char** argv, const StartHooks& hooks) {
     MainWindow window({state, windows, [&end] { end.endProgram(0); }});
     initMainWindow(window, state);
     window.show();
+    // Paths on the command line (a file manager's "open with") convert as a drop does, once the
+    // window is up.
+    if (const QStringList paths = QApplication::arguments().mid(1); !paths.isEmpty())
+        QTimer::singleShot(0, &window, [&window, paths] { window.convertItems(paths); });
     if (hooks.started) hooks.started(window, windows, end);
 
     QApplication::exec();

@@ -86,11 +86,16 @@ public:
     void showLinkMenuAtSelection();
     // The first selected row of the link table, -1 when none.
     int selectedLinkRow() const;
+    // Converts files and folders as one batch (see convertDroppedItems): what is dropped on the
+    // window, and the paths the program is started with.
+    void convertItems(const QStringList& paths);
     // True from the moment the window is closed: a running batch stops at the next file.
     bool isClosing() const { return closing_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -7,6 +7,7 @@
 #include "kernel/result_table.h"
 
 #include <string>
+#include <vector>
 
 // The open-file dialog of the single conversion shows this filter (label|pattern).
 inline constexpr const char* kTorrentDialogFilter = "种子文件(*.torrent)|*.torrent";
@@ -29,6 +30,13 @@ void convertSingleTorrent(ConversionContext& context);
 
 // Click of 批转按钮: asks for a folder, converts every torrent file below it and reports the end.
 void convertTorrentFolder(ConversionContext& context);
+
+// Files and folders dropped on the window, or named on the desktop program's command line, as
+// one batch: both tables cleared once, then each item in the order given, a folder walked as the
+// batch command walks one, anything else converted as a found file whatever its name. The end is
+// reported once: for one folder exactly as the batch command reports it, otherwise with the
+// number of items. Nothing happens for an empty list.
+void convertDroppedItems(ConversionContext& context, const std::vector<std::string>& items);
 
 // Walks `folder` and its sub-folders, showing progress on the labels and converting each torrent
 // file found. False when the walk was stopped because the window is closing.
