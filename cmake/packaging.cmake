@@ -2,7 +2,6 @@
 # (`make package`): bt2magnet, the command line without Qt, and bt2magnet-gui, the desktop
 # program with its desktop entry, icons and AppStream metainfo.
 
-
 set(bt2magnet_app_id io.github.bt2magnet)
 
 # The command line: the program, its man page made from its --help, the licence.

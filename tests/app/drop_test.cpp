@@ -4,7 +4,7 @@
 #include "support/gui_fixture.h"
 #include "support/test_support.h"
 
-#include "app/modal_answerer.h"
+#include "support/modal_answerer.h"
 #include "app/start_program.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "support/gui_fixture.h"
 
-#include "app/modal_answerer.h"
+#include "support/modal_answerer.h"
 #include "app/ui_colours.h"
 
 #include <QApplication>
