@@ -38,13 +38,12 @@ private slots:
                                        c.namesCheckBox, c.passwordEdit, c.sourceList,    c.linkTable,
                                        c.singleButton};
         focusAndWait(*c.singleButton);
-        QStringList seen;
-        for (int i = 1; i < order.size(); ++i) {
+        for (qsizetype i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), order[i]);
         }
         // Backwards the same way.
-        for (int i = order.size() - 2; i >= 0; --i) {
+        for (qsizetype i = order.size() - 2; i >= 0; --i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
             QCOMPARE(QApplication::focusWidget(), order[i]);
         }
