@@ -1,5 +1,5 @@
 # Thin wrappers around CMake; every target installs what is missing first.
-.PHONY: run test bench asan deps build clean fuzz
+.PHONY: run test bench asan deps build clean fuzz package
 
 BUILD := build
 BENCH_BUILD := build-bench
@@ -29,7 +29,17 @@ run: build
 
 test: build
 	@ctest --preset default -j2
+	@$(MAKE) --no-print-directory package
+	@scripts/check-packages .
 	@$(MAKE) --no-print-directory asan
+
+# The two Debian packages, bt2magnet and bt2magnet-gui, made by CPack and copied here:
+# install them with `apt install ./bt2magnet*.deb`.
+package: build
+	@rm -f $(BUILD)/packages/*.deb
+	@cd $(BUILD) && cpack >/dev/null
+	@cp $(BUILD)/packages/*.deb .
+	@ls bt2magnet*.deb
 
 asan: deps
 	@cmake --preset asan -DBT2MAGNET_WERROR=$(WERROR) >/dev/null
@@ -61,4 +71,4 @@ fuzz:
 	@fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(SECONDS)
 
 clean:
-	rm -rf $(BUILD) build-asan $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) build-asan $(BENCH_BUILD) $(FUZZ_BUILD) bt2magnet*.deb

@@ -3,7 +3,7 @@
 DecryptionWindow::DecryptionWindow(std::string& cipherFileBytes)
     : FixedWindow(QStringLiteral("翎川BT转换器解密窗口"), QSize(761, 398)),
       openDialog_(this, {QFileDialog::AcceptOpen, QStringLiteral("选择磁力链接所在文件"),
-                         QStringLiteral("*.txt (*.txt)"), QString()}),
+                         qtNameFilter("*.txt|*.txt"), QString()}),
       context_{openDialog_, pathPort_, passwordPort_, decryptedTextPort_, messages_, clipboard_, cipherFileBytes} {
     placeControl(pathLabel_, "标签1", QRect(0, 5, 128, 20));
     placeControl(pathEdit_, "编辑框1", QRect(128, 5, 128, 20));
@@ -19,6 +19,10 @@ DecryptionWindow::DecryptionWindow(std::string& cipherFileBytes)
     decryptedText_.setContextMenuPolicy(Qt::CustomContextMenu);
     copyMenu_.setObjectName(QStringLiteral("复制"));
     copyMenu_.addAction(QStringLiteral("复制全部"), this, [this] { copyDecryptedText(context_); });
+
+    // Enter clicks a focused button as Space does.
+    chooseButton_.setAutoDefault(true);
+    decryptButton_.setAutoDefault(true);
 
     connect(&chooseButton_, &QPushButton::clicked, this, [this] { chooseCipherFile(context_); });
     connect(&decryptButton_, &QPushButton::clicked, this, [this] { startDecryption(context_); });

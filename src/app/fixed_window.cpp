@@ -5,15 +5,30 @@
 #include <QRect>
 #include <QScreen>
 
-FixedWindow::FixedWindow(const QString& caption, QSize clientSize) {
+FixedWindow::FixedWindow(const QString& caption, QSize outerSize) : outerSize_(outerSize) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(caption);
-    setFixedSize(clientSize);
+    setFixedSize(outerSize);
+    // A top-level window's position is that of its frame.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        move(area.x() + (area.width() - clientSize.width()) / 2, area.y() + (area.height() - clientSize.height()) / 2);
+        move(area.x() + (area.width() - outerSize.width()) / 2, area.y() + (area.height() - outerSize.height()) / 2);
     }
+}
+
+bool FixedWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The window manager's framing shows as a move of the inside.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Show || event->type() == QEvent::Resize)
+        fitInsideFrame();
+    return handled;
+}
+
+void FixedWindow::fitInsideFrame() {
+    const QSize frame = frameGeometry().size() - size();
+    const QSize inside = outerSize_ - frame;
+    if (inside != size()) setFixedSize(inside);
 }
 
 void FixedWindow::keyPressEvent(QKeyEvent* event) {

@@ -13,6 +13,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QMimeData>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -27,6 +30,8 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -55,13 +60,45 @@ QLabel* transparentLabel(QWidget* parent, QRect place, const QString& text = {})
     return label;
 }
 
+// The focus shows as a dotted outline in the title text's black; the colours stay as they are.
+const QString kFocusOutline = QStringLiteral("1px dotted rgb(0, 0, 0)");
+
 // The button kind of the title strip: its own background and text colours when normal, under
 // the pointer and with the focus.
 void styleButton(QPushButton& button, std::uint32_t activeText) {
     button.setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; }"
-                                        "QPushButton:hover, QPushButton:focus { color: %4; }")
+                                        "QPushButton:hover, QPushButton:focus { color: %4; }"
+                                        "QPushButton:focus { border: %5; }")
                              .arg(rgb(colours::strip), rgb(colours::buttonText), rgb(colours::white),
-                                  rgb(activeText)));
+                                  rgb(activeText), kFocusOutline));
+}
+
+void styleCheckBox(QCheckBox& box) {
+    box.setStyleSheet(QStringLiteral("QCheckBox { background-color: %1; border: 1px solid transparent; }"
+                                     "QCheckBox:focus { border: %2; }")
+                          .arg(rgb(colours::strip), kFocusOutline));
+}
+
+// The link table's rows that are selected, in no particular order.
+std::vector<int> selectedRows(const QTableView& view) {
+    std::vector<int> rows;
+    if (const QItemSelectionModel* selection = view.selectionModel())
+        for (const QItemSelectionRange& range : selection->selection())
+            for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
+    return rows;
+}
+
+// The local files and folders of a drop, in its order; anything else (web addresses) is no item.
+QStringList localPaths(const QMimeData& data) {
+    QStringList paths;
+    for (const QUrl& url : data.urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return paths;
+}
+
+bool opensMenu(const QKeyEvent& key) {
+    return (key.key() == Qt::Key_Menu && key.modifiers() == Qt::NoModifier) ||
+           (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
 }
 
 }  // namespace
@@ -113,6 +150,7 @@ MainWindow::MainWindow(Services services, std::optional<Dialogs> dialogs)
     }
     sourceModel_->setUpView(*controls_.sourceList);
     linkModel_->setUpView(*controls_.linkTable);
+    setAcceptDrops(true);
     dragger_->watch(*this);
     dragger_->watch(*controls_.banner);
     dragger_->watch(*controls_.passwordLabel);
@@ -149,6 +187,17 @@ MainWindow::Controls MainWindow::createControls() {
     c.notice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     c.passwordEdit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(122, 122, 122); padding: 0px; }"));
     c.linkTable->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    // Keyboard: Enter clicks a focused button as Space does; Tab goes through the commands, the
+    // export options and the two tables, and leaves the tables by Tab rather than moving in them.
+    for (QPushButton* button : {c.singleButton, c.batchButton, c.decryptButton}) button->setAutoDefault(true);
+    c.notice->setFocusPolicy(Qt::ClickFocus);
+    c.sourceList->setTabKeyNavigation(false);
+    c.linkTable->setTabKeyNavigation(false);
+    QWidget* const order[] = {c.singleButton,    c.batchButton,  c.decryptButton, c.encryptCheckBox,
+                              c.namesCheckBox,   c.passwordEdit, c.sourceList,    c.linkTable};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
     return c;
 }
 
@@ -159,6 +208,7 @@ void MainWindow::connectCommands() {
     connect(c.decryptButton, &QPushButton::clicked, this, [this] { services_.windows.showDecryptionWindow(); });
     connect(c.encryptCheckBox, &QCheckBox::clicked, this, [this] { clearExportPassword(linkCommands_); });
     c.passwordEdit->installEventFilter(this);
+    c.linkTable->installEventFilter(this);
     c.linkTable->viewport()->installEventFilter(this);
     connect(c.linkTable, &QTableView::customContextMenuRequested, this,
             [this](QPoint pos) { showLinkMenu(controls_.linkTable->viewport()->mapToGlobal(pos)); });
@@ -173,10 +223,9 @@ void MainWindow::styleMainWindow() {
     setPalette(background);
     setAutoFillBackground(true);
 
-    const QString stripBackground = QStringLiteral("background-color: %1;").arg(rgb(colours::strip));
-    c.encryptCheckBox->setStyleSheet(QStringLiteral("QCheckBox { %1 }").arg(stripBackground));
-    c.namesCheckBox->setStyleSheet(QStringLiteral("QCheckBox { %1 }").arg(stripBackground));
-    c.passwordLabel->setStyleSheet(QStringLiteral("QLabel { %1 }").arg(stripBackground));
+    styleCheckBox(*c.encryptCheckBox);
+    styleCheckBox(*c.namesCheckBox);
+    c.passwordLabel->setStyleSheet(QStringLiteral("QLabel { background-color: %1; }").arg(rgb(colours::strip)));
     styleButton(*c.singleButton, colours::buttonText);
     styleButton(*c.batchButton, colours::buttonText);
     styleButton(*c.decryptButton, colours::highlight);
@@ -215,6 +264,33 @@ void MainWindow::showLinkMenu(QPoint globalPos) {
     else if (chosen == copyFull) copyCurrentFullLink(linkCommands_);
 }
 
+void MainWindow::showLinkMenuAtSelection() {
+    const int row = selectedLinkRow();
+    if (row == -1) return;
+    QTableView& links = *controls_.linkTable;
+    links.scrollTo(links.model()->index(row, 0));
+    const QRect cell = links.visualRect(links.model()->index(row, 0));
+    showLinkMenu(links.viewport()->mapToGlobal(QPoint(cell.left(), cell.bottom())));
+}
+
+void MainWindow::convertItems(const QStringList& paths) {
+    std::vector<std::string> items;
+    for (const QString& path : paths) items.push_back(fileSystemBytes(QDir::cleanPath(QDir::current().absoluteFilePath(path))));
+    convertDroppedItems(conversion_, items);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!localPaths(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QStringList paths = localPaths(*event->mimeData());
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    // The batch runs after the drop has ended, so that the dragging program is not kept waiting.
+    QTimer::singleShot(0, this, [this, paths] { convertItems(paths); });
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The window itself lives on until the message loop has ended, so that a batch conversion
     // running below this event unwinds on a whole window; it only stops at its next file.
@@ -230,6 +306,18 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == controls_.passwordEdit && event->type() == QEvent::FocusIn) setPasswordInputMode(linkCommands_);
+    if (watched == controls_.linkTable && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // The view would copy the current cell; here the links of the selected rows are wanted.
+        if (key->matches(QKeySequence::Copy)) {
+            copySelectedLinks(linkCommands_, selectedRows(*controls_.linkTable));
+            return true;
+        }
+        if (opensMenu(*key)) {
+            showLinkMenuAtSelection();
+            return true;
+        }
+    }
     // A right click below the rows keeps the selection, so that the menu still opens there.
     if (watched == controls_.linkTable->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -53,6 +53,8 @@ void QtTextEditPort::setReadOnly(bool readOnly) { edit_.setReadOnly(readOnly); }
 bool QtFileDialogPort::run() {
     QFileDialog dialog(parent_, settings_.title);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The filter's label already names its pattern: show it once.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(settings_.mode);
     dialog.setFileMode(settings_.mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                                  : QFileDialog::AnyFile);

@@ -1,17 +1,19 @@
 #include "app/start_program.h"
 
+#include "app/chinese_desktop.h"
 #include "app/main_window.h"
 #include "app/program_icon.h"
 #include "app/program_end.h"
 #include "app/secondary_windows.h"
 #include "app/shared_state.h"
-#include "app/ui_fonts.h"
 
 #include <QApplication>
+#include <QStringList>
+#include <QTimer>
 
 int startProgram(int& argc, char** argv, const StartHooks& hooks) {
     QApplication application(argc, argv);
-    QApplication::setFont(controlFont());
+    const auto translator = setUpChineseDesktop();
     QApplication::setWindowIcon(programIcon());
     // The help and decryption windows have no owner and keep the program running on their own.
     QApplication::setQuitOnLastWindowClosed(true);
@@ -28,6 +30,10 @@ int startProgram(int& argc, char** argv, const StartHooks& hooks) {
     MainWindow window({state, windows, [&end] { end.endProgram(0); }});
     initMainWindow(window, state);
     window.show();
+    // Paths on the command line (a file manager's "open with") convert as a drop does, once the
+    // window is up.
+    if (const QStringList paths = QApplication::arguments().mid(1); !paths.isEmpty())
+        QTimer::singleShot(0, &window, [&window, paths] { window.convertItems(paths); });
     if (hooks.started) hooks.started(window, windows, end);
 
     QApplication::exec();

@@ -3,8 +3,9 @@
 #include "app/shared_state.h"
 
 QStringList chineseFontFamilies() {
-    return {QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei"),
-            QStringLiteral("Noto Sans CJK SC")};
+    // AR PL UMing (fonts-arphic-uming) is the Song face whose metrics fit the controls best.
+    return {QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"),
+            QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")};
 }
 
 QFont controlFont() {

@@ -5,6 +5,9 @@
 #include "kernel/text_encoding.h"
 #include "torrent/torrent_file_info.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 constexpr const char* kSlowSearchNotice = "如果种子较多，或文件夹文件较多，搜索时间可能会减慢。请耐心等待一小会！";
@@ -14,6 +17,7 @@ constexpr const char* kConvertingFile = "正在转换BT： ";
 constexpr const char* kAllFoldersSearched = "  路径下的所有目录搜索完毕 ";
 constexpr const char* kAllFilesConverted = "  路径下的所有BT文件转换完毕 ";
 constexpr const char* kFinishedCaption = "转换结束";
+constexpr const char* kDroppedItemsConverted = " 个项目已转换完毕";
 
 // The desktop's side of the walk: progress on the labels, events handled at the start of every
 // folder and before every file, unreadable folders passed over in silence.
@@ -48,6 +52,24 @@ std::string skippedReport(const SkippedFiles& skipped) {
     return report;
 }
 
+// Every batch, chosen or dropped, ends in this one box, naming the files it skipped.
+void reportBatchEnd(ConversionContext& context, const std::string& text, const SkippedFiles& skipped) {
+    context.messages.showMessage(text + skippedReport(skipped), kFinishedCaption);
+}
+
+// The end of a batch over one folder: the labels and the box name the folder.
+void reportFolderConverted(ConversionContext& context, const SkippedFiles& skipped) {
+    const std::string& root = context.searchRootPath;
+    context.folderLabel.setText(root + kAllFoldersSearched);
+    context.fileLabel.setText(root + kAllFilesConverted);
+    reportBatchEnd(context, root + "\r\n" + kAllFilesConverted, skipped);
+}
+
+bool isFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
 }  // namespace
 
 LoadError convertFoundTorrent(ResultTables& tables, const std::string& path) {
@@ -76,8 +98,30 @@ void convertTorrentFolder(ConversionContext& context) {
     // window left to show it on, and a box popping up after the close would only puzzle.
     SkippedFiles skipped;
     if (!searchFolder(context, chosen, skipped)) return;
-    const std::string& root = context.searchRootPath;
-    context.folderLabel.setText(root + kAllFoldersSearched);
-    context.fileLabel.setText(root + kAllFilesConverted);
-    context.messages.showMessage(root + "\r\n" + kAllFilesConverted + skippedReport(skipped), kFinishedCaption);
+    reportFolderConverted(context, skipped);
+}
+
+void convertDroppedItems(ConversionContext& context, const std::vector<std::string>& items) {
+    if (items.empty()) return;
+    context.tables.links.clear();
+    context.tables.sources.clear();
+    SkippedFiles skipped;
+    BatchVisitor visitor(context, skipped);
+    bool onlyFolder = items.size() == 1;
+    for (const std::string& item : items) {
+        if (isFolder(item)) {
+            // A window closing mid-walk gets no report, as with the batch command.
+            if (!walkFolder(item, visitor)) return;
+        } else {
+            onlyFolder = false;
+            if (visitor.shouldStop()) return;
+            visitor.torrentFile(item);
+        }
+    }
+    if (onlyFolder) {
+        context.searchRootPath = items.front();
+        reportFolderConverted(context, skipped);
+    } else {
+        reportBatchEnd(context, "拖放的 " + std::to_string(items.size()) + kDroppedItemsConverted, skipped);
+    }
 }

@@ -5,8 +5,10 @@
 #include "linkfile/link_export.h"
 #include "linkfile/link_file.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,6 +62,16 @@ void copyAllLinks(const LinkCommandContext& context) {
     context.messages.showMessage(
         std::string(kCopiedMessage) + "本次共复制链接 " + std::to_string(context.links.rowCount()) + "  条",
         kDefaultMessageCaption);
+}
+
+void copySelectedLinks(const LinkCommandContext& context, std::vector<int> rows) {
+    std::erase_if(rows, [&context](int row) { return row < 0 || row >= context.links.rowCount(); });
+    if (rows.empty()) return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::string text;
+    for (const int row : rows) appendExportLine(text, std::nullopt, context.links.cell(row, columns::linkMagnet));
+    context.clipboard.setText(text);
 }
 
 void exportAllLinks(const LinkCommandContext& context) {

@@ -209,9 +209,10 @@ private slots:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(slot_->windowTitle(), QStringLiteral("使用帮助"));
         QCOMPARE(slot_->pos(), QPoint((screen.width() - 519) / 2, (screen.height() - 359) / 2));
-        QCOMPARE(slot_->size(), QSize(519, 359));
-        QCOMPARE(slot_->minimumSize(), QSize(519, 359));
-        QCOMPARE(slot_->maximumSize(), QSize(519, 359));
+        // The outer size holds the frame (the offscreen platform draws one too); the inside is fixed.
+        QTRY_COMPARE(slot_->frameGeometry().size(), QSize(519, 359));
+        QCOMPARE(slot_->minimumSize(), slot_->size());
+        QCOMPARE(slot_->maximumSize(), slot_->size());
         QCOMPARE(slot_->windowFlags(), Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                            Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
                                            Qt::WindowSystemMenuHint);  // Qt adds the menu that holds the close box

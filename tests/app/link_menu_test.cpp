@@ -200,6 +200,56 @@ private slots:
         }
     }
 
+    // Ctrl+C in the link table copies the selected rows' links, not the current cell.
+    void ctrlCCopiesTheSelectedLinks() {
+        TestProgram program;
+        TempDir dir;
+        convertThree(program, dir);
+        QTableView& links = *program.controls().linkTable;
+        const ResultTable& table = program.window().tables().links;
+        // Selected through the model: selectRow() would read the modifiers left by earlier key clicks.
+        for (const int row : {2, 0})
+            links.selectionModel()->select(links.model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        links.selectionModel()->setCurrentIndex(links.model()->index(0, 1), QItemSelectionModel::NoUpdate);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&links, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString::fromStdString(table.cell(0, 2) + "\r\n" +
+                                                                           table.cell(2, 2) + "\r\n"));
+    }
+
+    // The Menu key and Shift+F10 open the menu at the first selected row.
+    void keyboardOpensTheMenuAtTheSelectedRow_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void keyboardOpensTheMenuAtTheSelectedRow() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TestProgram program;
+        TempDir dir;
+        convertThree(program, dir);
+        QTableView& links = *program.controls().linkTable;
+        ModalAnswerer answerer;
+        MenuSeen seen;
+        answerer.expect(chooseFromMenu(seen, {}));
+        // Without a selected row there is no menu.
+        QTest::keyClick(&links, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::qWait(30);
+        QCOMPARE(answerer.pending(), 1u);
+
+        links.selectionModel()->select(links.model()->index(1, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClick(&links, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(answerer.pending(), 0u);
+        QCOMPARE(seen.title, QStringLiteral("当前链接"));
+        QCOMPARE(seen.items.size(), 3);
+        const QRect row = links.visualRect(links.model()->index(1, 0));
+        QCOMPARE(seen.at, links.viewport()->mapToGlobal(QPoint(row.left(), row.bottom())) + QPoint(3, 3));
+    }
+
     void exportOptionsHandlers() {
         TestProgram program;
         const MainWindow::Controls& c = program.controls();

@@ -102,7 +102,7 @@ private slots:
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->windowTitle(), caption);
-        QCOMPARE(window->size(), size);
+        QTRY_COMPARE(window->frameGeometry().size(), size);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(window->pos(), QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2));
         QVERIFY(window->isWindow());

@@ -13,6 +13,8 @@ const QColor kStrip(48, 151, 204);
 const QColor kWhite(255, 255, 255);
 const QColor kRed(255, 0, 0);
 const QColor kBlack(0, 0, 0);
+// How far a smoothed text pixel may be from its colour, per channel.
+constexpr int kSmoothed = 60;
 
 // A point on the top edge of each box's outline (W = 687).
 const QPoint kExitOutline(662, 5);
@@ -42,9 +44,10 @@ private slots:
         QCOMPARE(pixelOf(strip, {682, 34}), kStrip);
         QCOMPARE(pixelOf(strip, {681, 35}), kStrip);
         QCOMPARE(pixelOf(strip, {666, 30}), kStrip);  // inside the box, below its texts
-        QVERIFY(showsColour(strip, kBlack, {5, 5, 190, 16}));   // the title
-        QVERIFY(showsColour(strip, kWhite, {655, 7, 24, 26}));  // "EST" / "退出"
-        QVERIFY(showsColour(strip, kWhite, {619, 7, 26, 26}));  // "关于" / "帮助"
+        // The Song face's thin strokes are smoothed at 10 points: the texts' colours within a margin.
+        QVERIFY(showsColour(strip, kBlack, {5, 5, 190, 16}, kSmoothed));   // the title
+        QVERIFY(showsColour(strip, kWhite, {655, 7, 24, 26}, kSmoothed));  // "EST" / "退出"
+        QVERIFY(showsColour(strip, kWhite, {619, 7, 26, 26}, kSmoothed));  // "关于" / "帮助"
     }
 
     void highlightAtTheEdgesOfTheBoxes_data() {
@@ -77,8 +80,8 @@ private slots:
         QCOMPARE(strip.isHighlighted(TitleStrip::Box::help), helpRed);
         QCOMPARE(exitOutline(strip), exitRed ? kRed : kWhite);
         QCOMPARE(helpOutline(strip), helpRed ? kRed : kWhite);
-        if (exitRed) QVERIFY(showsColour(strip, kRed, {655, 7, 24, 26}));  // the texts turn red too
-        if (exitRed) QVERIFY(!showsColour(strip, kWhite, {655, 7, 24, 26}));
+        if (exitRed) QVERIFY(showsColour(strip, kRed, {655, 7, 24, 26}, kSmoothed));  // the texts turn red too
+        if (exitRed) QVERIFY(!showsColour(strip, kWhite, {655, 7, 24, 26}, kSmoothed));
         QCOMPARE(pixelOf(strip, {666, 30}), kStrip);  // the box keeps the strip's colour inside
     }
 

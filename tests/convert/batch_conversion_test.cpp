@@ -216,3 +216,65 @@ TEST(BatchConversion, PassesOverVanishedFoldersAndLinkLoopsWithoutAWord) {
 }
 
 }  // namespace
+
+// Dropped items (or the desktop program's command-line paths): one batch in the order given.
+TEST(DroppedItems, FilesAndFoldersConvertAsOneBatchInTheOrderGiven) {
+    SmallTree tree;
+    TempDir other;
+    const std::string odd = other.write("named.dat", torrentBytes("abcd")).string();
+    FakeMainWindow window;
+    appendConversionRows(window.tables, "/old.torrent", "old", "00");
+    window.searchRootPath = "/previous";
+    convertDroppedItems(window.context, {odd, tree.dir.path().string(), tree.path("notes.txt")});
+    EXPECT_EQ(window.log, (CallLog{"clear links", "clear sources",
+                                   "pump", converting(odd),
+                                   "pump", searching(tree.path()),
+                                   "pump", converting(tree.path("A.torrent")),
+                                   "pump", converting(tree.path("b.torrent")),
+                                   "pump", searching(tree.path("sub/")),
+                                   "pump", converting(tree.path("sub/c.torrent")),
+                                   "pump", converting(tree.path("notes.txt")),
+                                   "message: 拖放的 3 个项目已转换完毕 | 转换结束"}));
+    EXPECT_EQ(window.sourceRows(), (Rows{odd, tree.path("A.torrent"), tree.path("b.torrent"),
+                                         tree.path("sub/c.torrent"), tree.path("notes.txt")}));
+    EXPECT_EQ(window.linkRows().front(), odd + " | abcd | " + kAbcdLink);
+    EXPECT_EQ(window.searchRootPath, "/previous");
+}
+
+TEST(DroppedItems, OneFolderEndsExactlyAsTheBatchCommand) {
+    SmallTree tree;
+    FakeMainWindow dropped;
+    convertDroppedItems(dropped.context, {tree.dir.path().string()});
+    FakeMainWindow chosen;
+    chosen.folderBrowser.answers = {tree.dir.path().string()};
+    convertTorrentFolder(chosen.context);
+    // The same calls, less the notice and the browser.
+    CallLog expected = chosen.log;
+    std::erase(expected, kNotice);
+    std::erase(expected, kBrowse);
+    EXPECT_EQ(dropped.log, expected);
+    EXPECT_EQ(dropped.linkRows(), chosen.linkRows());
+    EXPECT_EQ(dropped.searchRootPath, tree.dir.path().string());
+}
+
+TEST(DroppedItems, OneFileAndNothingAtAll) {
+    SmallTree tree;
+    FakeMainWindow window;
+    convertDroppedItems(window.context, {tree.path("A.torrent")});
+    EXPECT_EQ(window.log, (CallLog{"clear links", "clear sources", "pump", converting(tree.path("A.torrent")),
+                                   "message: 拖放的 1 个项目已转换完毕 | 转换结束"}));
+    FakeMainWindow untouched;
+    appendConversionRows(untouched.tables, "/old.torrent", "old", "00");
+    convertDroppedItems(untouched.context, {});
+    EXPECT_TRUE(untouched.log.empty());
+    EXPECT_EQ(untouched.tables.links.rowCount(), 1);
+}
+
+TEST(DroppedItems, ClosingTheWindowStopsWithoutAReport) {
+    SmallTree tree;
+    FakeMainWindow window;
+    window.events.onPump = [&window](int round) { window.events.stop = round == 2; };
+    convertDroppedItems(window.context, {tree.path("A.torrent"), tree.path("b.torrent"), tree.dir.path().string()});
+    EXPECT_EQ(window.log, (CallLog{"clear links", "clear sources", "pump", converting(tree.path("A.torrent")), "pump"}));
+    EXPECT_EQ(messageCount(window.log), 0);
+}

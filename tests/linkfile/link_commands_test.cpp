@@ -126,6 +126,29 @@ TEST_F(LinkCommandsTest, CopyAllLinksCopiesEveryLinkWithCrLfAndCountsThem) {
     EXPECT_EQ(messages.shown, (std::vector<Message>{{kCopied + "本次共复制链接 12  条", kInfo}}));
 }
 
+TEST_F(LinkCommandsTest, CopySelectedLinksCopiesThoseRowsInTableOrderWithoutAMessage) {
+    useRows({{kNameGb, kLinkA}, {kOtherNameGb, kLinkB}, {"", kLinkC}});
+    struct Case {
+        std::vector<int> rows;
+        std::optional<std::string> copied;  // nothing: the clipboard is not touched
+    };
+    const Case cases[] = {
+        {{1}, kLinkB + "\r\n"},
+        {{2, 0}, kLinkA + "\r\n" + kLinkC + "\r\n"},
+        {{0, 1, 2}, kLinkA + "\r\n" + kLinkB + "\r\n" + kLinkC + "\r\n"},
+        {{1, 1}, kLinkB + "\r\n"},
+        {{-1, 3, 2}, kLinkC + "\r\n"},
+        {{}, std::nullopt},
+        {{3}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        clipboard.text.reset();
+        copySelectedLinks(context, c.rows);
+        EXPECT_EQ(clipboard.text, c.copied) << testing::PrintToString(c.rows);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(LinkCommandsTest, CopyCommandsDoNothingWithoutASelectedRow) {
     useRows({{kNameGb, kLinkA}, {kOtherNameGb, kLinkB}});
     for (int row : {-1, 2}) {

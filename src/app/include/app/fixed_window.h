@@ -17,11 +17,21 @@ class FixedWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // `clientSize` is the size of the window's inside, where the controls are placed.
-    FixedWindow(const QString& caption, QSize clientSize);
+    // `outerSize` is the size of the whole window, the window manager's frame included; the
+    // controls keep their places in what the frame leaves inside. Without a frame the inside is
+    // the whole size.
+    FixedWindow(const QString& caption, QSize outerSize);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The frame is known only once the window manager has put it around the window, and it may
+    // change later (another theme): the inside then shrinks or grows to keep the outer size.
+    void fitInsideFrame();
+
+    QSize outerSize_;
 };
 
 // Names a control after its form name and puts it at its place in the parent.

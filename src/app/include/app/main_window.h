@@ -82,13 +82,20 @@ public:
     // Right click in the link table: the menu "当前链接" below and right of the pointer, when a
     // row is selected; after a separator, the full link of the selected row.
     void showLinkMenu(QPoint globalPos);
+    // The Menu key or Shift+F10 in the link table: the same menu at the first selected row.
+    void showLinkMenuAtSelection();
     // The first selected row of the link table, -1 when none.
     int selectedLinkRow() const;
+    // Converts files and folders as one batch (see convertDroppedItems): what is dropped on the
+    // window, and the paths the program is started with.
+    void convertItems(const QStringList& paths);
     // True from the moment the window is closed: a running batch stops at the next file.
     bool isClosing() const { return closing_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -41,6 +41,12 @@ struct SkippedFiles {
     std::vector<std::string> firstPaths;  // at most kSkippedPathsShown
 };
 inline constexpr std::size_t kSkippedPathsShown = 20;
+// Files and folders dropped on the window, or named on the desktop program's command line, as
+// one batch: both tables cleared once, then each item in the order given, a folder walked as the
+// batch command walks one, anything else converted as a found file whatever its name. The end is
+// reported once: for one folder exactly as the batch command reports it, otherwise with the
+// number of items. Nothing happens for an empty list.
+void convertDroppedItems(ConversionContext& context, const std::vector<std::string>& items);
 
 // Walks `folder` and its sub-folders, showing progress on the labels and converting each torrent
 // file found; files that are not torrents are noted in `skipped`. False when the walk was stopped

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class ResultTable;
 
@@ -33,6 +34,10 @@ void copyCurrentLink(const LinkCommandContext& context);
 void copyCurrentFullLink(const LinkCommandContext& context);
 // Puts every link, each followed by CR LF, on the clipboard and reports how many; needs a selected row.
 void copyAllLinks(const LinkCommandContext& context);
+// Ctrl+C in the link table: puts the links of `rows` on the clipboard in table order, each
+// followed by CR LF, as "copy all links" writes them; rows outside the table are passed over.
+// No message: the user asked for nothing but the clipboard.
+void copySelectedLinks(const LinkCommandContext& context, std::vector<int> rows);
 // Writes every link, with names and encrypted as the options say, to the file chosen in the save
 // dialog, replacing it as a whole, and reports the outcome.
 void exportAllLinks(const LinkCommandContext& context);

@@ -1,0 +1,75 @@
+# What `cmake --install` puts where, and the two Debian packages that CPack builds from it
+# (`make package`): bt2magnet, the command line without Qt, and bt2magnet-gui, the desktop
+# program with its desktop entry, icons and AppStream metainfo.
+
+set(bt2magnet_app_id io.github.bt2magnet)
+
+# The command line: the program, its man page made from its --help, the licence.
+install(TARGETS bt2magnet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/bt2magnet RENAME copyright COMPONENT cli)
+find_program(HELP2MAN help2man)
+if(HELP2MAN)
+  set(man_page ${CMAKE_BINARY_DIR}/man/bt2magnet.1)
+  add_custom_command(
+    OUTPUT ${man_page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${HELP2MAN} --no-info --no-discard-stderr
+            --name "turn BitTorrent metainfo files into magnet links"
+            --output ${man_page} $<TARGET_FILE:bt2magnet>
+    COMMAND gzip -9nf ${man_page}
+    DEPENDS bt2magnet
+    COMMENT "Making the man page of bt2magnet with help2man")
+  add_custom_target(man_page ALL DEPENDS ${man_page}.gz)
+  install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
+else()
+  message(WARNING "help2man not found (scripts/install-deps installs it): no man page for bt2magnet")
+endif()
+
+if(BT2MAGNET_GUI)
+  install(TARGETS bt2magnet-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)
+  install(FILES packaging/${bt2magnet_app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT gui)
+  install(FILES src/app/icons/bt2magnet.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps COMPONENT gui)
+  install(FILES src/app/icons/bt2magnet.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT gui)
+  configure_file(packaging/${bt2magnet_app_id}.metainfo.xml ${CMAKE_BINARY_DIR}/${bt2magnet_app_id}.metainfo.xml @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/${bt2magnet_app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+          COMPONENT gui)
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/bt2magnet-gui RENAME copyright COMPONENT gui)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME bt2magnet)
+set(CPACK_PACKAGE_VENDOR "The bt2magnet developers")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL cli)
+if(BT2MAGNET_GUI)
+  list(APPEND CPACK_COMPONENTS_ALL gui)
+endif()
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The bt2magnet developers <maintainers@bt2magnet.invalid>")
+# Library dependencies from dpkg-shlibdeps; what it cannot see is named below.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME bt2magnet)
+set(CPACK_DEBIAN_CLI_PACKAGE_SECTION utils)
+string(CONCAT CPACK_COMPONENT_CLI_DESCRIPTION
+    "turn .torrent files into magnet links (command line)\n"
+    "bt2magnet prints the magnet link of every BitTorrent metainfo file given, or found below a\n"
+    "folder, as links, [name]link lines, tab-separated values or JSON; it exports the links to a\n"
+    "GB18030 text file, optionally encrypted with a password, and decrypts such files. MIT licence.")
+
+set(CPACK_DEBIAN_GUI_PACKAGE_NAME bt2magnet-gui)
+set(CPACK_DEBIAN_GUI_PACKAGE_SECTION net)
+# Qt's Chinese dialogs and the Song face the windows are drawn in; an input method for typing
+# Chinese passwords.
+set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-arphic-uming")
+set(CPACK_DEBIAN_GUI_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
+string(CONCAT CPACK_COMPONENT_GUI_DESCRIPTION
+    "turn .torrent files into magnet links (desktop program)\n"
+    "翎川BT转磁力链接工具: a Chinese desktop program that turns one .torrent file, every .torrent\n"
+    "file below a folder, or the files and folders dropped on its window into magnet links, copies\n"
+    "or exports them (optionally named and encrypted) and decrypts exported files. MIT licence.")
+
+include(CPack)

@@ -1,0 +1,143 @@
+// Qt's own dialogs speak Chinese whatever LANG says, and the file dialogs show each filter once
+// while still applying its pattern.
+
+#include "support/gui_fixture.h"
+#include "support/test_support.h"
+
+#include "app/chinese_desktop.h"
+#include "support/modal_answerer.h"
+#include "app/qt_ports.h"
+#include "convert/conversion.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+using testing_support::TempDir;
+
+namespace {
+
+// The visible buttons' texts without their keyboard mnemonics ("打开(&O)" is "打开").
+QStringList buttonTexts(const QWidget& dialog) {
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)$|&"));
+    QStringList texts;
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        if (button->isVisible() && !button->text().isEmpty()) texts << QString(button->text()).remove(mnemonic);
+    return texts;
+}
+
+// What an open or save dialog shows: its filter entries, its buttons and the files it lists.
+struct DialogSeen {
+    QStringList filters;
+    QStringList buttons;
+    QStringList files;
+};
+
+DialogSeen look(QWidget& widget) {
+    auto& dialog = static_cast<QFileDialog&>(widget);
+    DialogSeen seen;
+    const auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    for (int i = 0; combo && i < combo->count(); ++i) seen.filters << combo->itemText(i);
+    seen.buttons = buttonTexts(dialog);
+    const auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    // The folder is read in the background.
+    (void)QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) > 0; }, 3000);
+    for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+        seen.files << list->model()->index(row, 0, list->rootIndex()).data().toString();
+    return seen;
+}
+
+}  // namespace
+
+class ChineseDialogsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTranslator> translator_;
+
+private slots:
+    void initTestCase() {
+        // The user's locale is English: the program speaks Chinese all the same.
+        qputenv("LANG", "en_US.UTF-8");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        translator_ = setUpChineseDesktop();
+        QVERIFY2(translator_, "Qt's Chinese translations (qt6-translations-l10n) are not installed");
+        QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+    }
+
+    void messageBoxButtonSaysOk() {
+        QWidget parent;
+        QtMessagePort messages(&parent);
+        ModalAnswerer answerer;
+        QStringList buttons;
+        answerer.expect([&buttons](QWidget& box) {
+            buttons = buttonTexts(box);
+            acceptMessageBox(box);
+        });
+        messages.showMessage("转换结束", kDefaultMessageCaption);
+        QCOMPARE(buttons, QStringList{QStringLiteral("确定")});
+    }
+
+    // Each file dialog of the program: its one filter entry, Chinese buttons, and only the files
+    // that match the pattern listed.
+    void fileDialogsShowTheirFilterOnceInChinese_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("matching");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("torrent, open") << qtNameFilter(kTorrentDialogFilter) << QStringLiteral("种子文件(*.torrent)")
+                                       << QStringLiteral("a.torrent") << int(QFileDialog::AcceptOpen);
+        QTest::newRow("txt, open") << qtNameFilter("*.txt|*.txt") << QStringLiteral("*.txt")
+                                   << QStringLiteral("b.txt") << int(QFileDialog::AcceptOpen);
+        QTest::newRow("txt, save") << qtNameFilter("*.txt|*.txt") << QStringLiteral("*.txt")
+                                   << QStringLiteral("b.txt") << int(QFileDialog::AcceptSave);
+    }
+    void fileDialogsShowTheirFilterOnceInChinese() {
+        QFETCH(QString, filter);
+        QFETCH(QString, shown);
+        QFETCH(QString, matching);
+        QFETCH(int, mode);
+        TempDir dir;
+        dir.write("a.torrent", "d4:infodee");
+        dir.write("b.txt", "text");
+        QWidget parent;
+        const auto acceptMode = static_cast<QFileDialog::AcceptMode>(mode);
+        QtFileDialogPort port(&parent, {acceptMode, {}, filter, {}});
+        ModalAnswerer answerer;
+        DialogSeen seen;
+        answerer.expect([&](QWidget& dialog) {
+            static_cast<QFileDialog&>(dialog).setDirectory(QString::fromStdString(dir.path().string()));
+            seen = look(dialog);
+            rejectDialog(dialog);
+        });
+        QVERIFY(!port.run());
+        QCOMPARE(seen.filters, QStringList{shown});
+        QVERIFY2(seen.buttons.contains(QStringLiteral("取消")), qPrintable(seen.buttons.join(' ')));
+        QVERIFY2(seen.buttons.contains(acceptMode == QFileDialog::AcceptOpen ? QStringLiteral("打开")
+                                                                               : QStringLiteral("保存")),
+                 qPrintable(seen.buttons.join(' ')));
+        QCOMPARE(seen.files, QStringList{matching});
+    }
+
+    void folderBrowserSpeaksChinese() {
+        QWidget parent;
+        QtFolderBrowserPort browser(&parent);
+        ModalAnswerer answerer;
+        QStringList buttons;
+        answerer.expect([&buttons](QWidget& dialog) {
+            buttons = buttonTexts(dialog);
+            rejectDialog(dialog);
+        });
+        QVERIFY(browser.chooseFolder("请选择").empty());
+        QVERIFY2(buttons.contains(QStringLiteral("取消")), qPrintable(buttons.join(' ')));
+        QVERIFY2(buttons.contains(QStringLiteral("选择")), qPrintable(buttons.join(' ')));
+    }
+};
+
+QTEST_MAIN(ChineseDialogsTest)
+#include "chinese_dialogs_test.moc"
