@@ -292,7 +292,7 @@ private slots:
         TestProgram program;
         const MainWindow::Controls& c = program.controls();
         TempDir dir;
-        const int count = 3000;
+        const int count = 20000;  // long enough on any machine for several rounds of events (one per 15 ms)
         const QString tree = torrentTree(dir, count);
 
         int ticks = 0;

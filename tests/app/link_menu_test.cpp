@@ -245,7 +245,7 @@ private slots:
         QTest::keyClick(&links, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(answerer.pending(), 0u);
         QCOMPARE(seen.title, QStringLiteral("当前链接"));
-        QCOMPARE(seen.items.size(), 3);
+        QCOMPARE(seen.items.size(), 5);  // three commands, a separator, the full link
         const QRect row = links.visualRect(links.model()->index(1, 0));
         QCOMPARE(seen.at, links.viewport()->mapToGlobal(QPoint(row.left(), row.bottom())) + QPoint(3, 3));
     }

@@ -103,7 +103,7 @@ int runChild(char** argv) {
         hooks.started = [marker](MainWindow& window, SecondaryWindows&, ProgramEnd&) {
             QTimer::singleShot(50, &window, [&window, marker] {
                 QTemporaryDir tree;
-                for (int i = 0; i < 2000; ++i) {
+                for (int i = 0; i < 20000; ++i) {  // long enough for several rounds of events
                     std::ofstream(tree.filePath(QStringLiteral("t%1.torrent").arg(i)).toStdString())
                         << torrentBytes("n", i);
                 }
@@ -123,7 +123,7 @@ int runChild(char** argv) {
                 escape.start(5);
                 window.controls().batchButton->click();
                 const int rows = window.controls().linkTable->model()->rowCount();
-                mark(marker, std::string("batch stopped: ") + (rows >= 50 && rows < 2000 ? "early" : "late"));
+                mark(marker, std::string("batch stopped: ") + (rows >= 50 && rows < 20000 ? "early" : "late"));
             });
         };
     } else {

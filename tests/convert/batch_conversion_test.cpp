@@ -234,9 +234,11 @@ TEST(DroppedItems, FilesAndFoldersConvertAsOneBatchInTheOrderGiven) {
                                    "pump", searching(tree.path("sub/")),
                                    "pump", converting(tree.path("sub/c.torrent")),
                                    "pump", converting(tree.path("notes.txt")),
-                                   "message: 拖放的 3 个项目已转换完毕 | 转换结束"}));
+                                   "message: 拖放的 3 个项目已转换完毕\r\n其中 1 个文件不是有效的BT种子，已跳过：\r\n" +
+                                       tree.path("notes.txt") + " | 转换结束"}));
+    // What is not a torrent gets no row.
     EXPECT_EQ(window.sourceRows(), (Rows{odd, tree.path("A.torrent"), tree.path("b.torrent"),
-                                         tree.path("sub/c.torrent"), tree.path("notes.txt")}));
+                                         tree.path("sub/c.torrent")}));
     EXPECT_EQ(window.linkRows().front(), odd + " | abcd | " + kAbcdLink);
     EXPECT_EQ(window.searchRootPath, "/previous");
 }
