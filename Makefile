@@ -54,7 +54,7 @@ bench: deps
 	@echo "== SHA-1: CSHA1 against OpenSSL, 1 KiB and 64 KiB =="
 	@$(BENCH_BUILD)/bin/sha1_bench --benchmark_min_time=0.5 --benchmark_filter='/(1024|65536)$$'
 	@echo
-	@echo "== Torrent reading: readTorrentFileInfo (file, decode, info hash) and decodeAtom alone =="
+	@echo "== Torrent reading: readTorrentFileInfo (file, decode, info hash), decodeAtom, and the decoder's index alone =="
 	@$(BENCH_BUILD)/bin/decode_bench --benchmark_min_time=0.5
 	@echo
 	@echo "== 10,000 torrents: bt2magnet against the read-and-hash floor =="
@@ -62,6 +62,9 @@ bench: deps
 	@echo
 	@echo "== 10,000 torrents: the desktop window's batch conversion against the command line =="
 	@$(BENCH_BUILD)/bin/gui_batch_bench $(BENCH_BUILD)/bench-corpus/n10000-s1
+	@echo
+	@echo "== Huge and hostile torrents: bt2magnet -j 1 against libtorrent (files made once into $(BENCH_BUILD)/huge-torrents) =="
+	@bench/huge_torrent_bench.py $(BENCH_BUILD)/bin/bt2magnet --cache $(BENCH_BUILD)/huge-torrents
 
 # Each libFuzzer harness for SECONDS seconds on a working copy of its corpus (see fuzz/README.md).
 fuzz:

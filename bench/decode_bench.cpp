@@ -1,8 +1,10 @@
-// Throughput of reading a torrent (file read, decode, info hash) and of the decoder alone.
+// Throughput of reading a torrent (file read, decode, info hash), of decoding into CAtom values,
+// and of the decoder's index alone.
 
 #include "torrent_maker.h"
 
 #include "torrent/bencode.h"
+#include "torrent/bencode_document.h"
 #include "torrent/torrent_file_info.h"
 
 #include <benchmark/benchmark.h>
@@ -101,6 +103,17 @@ void decodeOnly(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sample->bytes.size()));
 }
 
+// The index alone, without building CAtom values: what reading a torrent decodes.
+void indexOnly(benchmark::State& state) {
+    const Sample* sample = sampleFor(state);
+    if (!sample) return;
+    for (auto _ : state) {
+        BencodeDocument document(sample->bytes, "info");
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sample->bytes.size()));
+}
+
 // Sizes in units of 1000 bytes; a multi-file torrent lists more files the larger it is.
 void sizes(benchmark::internal::Benchmark* benchmark) {
     constexpr std::pair<int, int> kShapes[] = {{10, 0}, {10, 8}, {100, 0}, {100, 40}, {1000, 0}, {1000, 150}};
@@ -112,3 +125,4 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(readTorrent)->Apply(sizes);
 BENCHMARK(decodeOnly)->Apply(sizes);
+BENCHMARK(indexOnly)->Apply(sizes);

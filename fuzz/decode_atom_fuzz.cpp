@@ -3,6 +3,7 @@
 
 #include "fuzz_check.h"
 #include "torrent/bencode.h"
+#include "torrent/bencode_document.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -61,6 +62,23 @@ void checkWatchedSpan(std::string_view bytes, const CAtom& value, const DecodeRe
     FUZZ_CHECK(encodeAtom(*alone) == encodeAtom(*info));
 }
 
+// The decoder's index as CTorrent reads it: every key found by lookup holds what the CAtom
+// dictionary stores under it (its last occurrence), and the index stays within its bound.
+void checkIndex(std::string_view bytes, const CAtom* value) {
+    const BencodeDocument document(bytes, "info");
+    FUZZ_CHECK((document.status() == DecodeStatus::ok) == (value != nullptr));
+    if (!value) return;
+    FUZZ_CHECK(document.indexWords() <= bytes.size() + kMaxBencodeDepth);
+    if (!value->isDictiAtom()) return;
+    const BencodeValue root = document.root();
+    FUZZ_CHECK(root.isDictionary());
+    for (const auto& [key, item] : static_cast<const CAtomDicti&>(*value).entriesRef()) {
+        const BencodeValue found = root.lookup(key);
+        FUZZ_CHECK(found && encodeAtom(*found.toAtom()) == encodeAtom(*item));
+        FUZZ_CHECK(found.text() == item->asText());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Neither sharing the buffer nor asking where a key's value lies changes what is decoded.
     const auto plain = decodeAtom(bytes);
     FUZZ_CHECK((value == nullptr) == (plain == nullptr));
+    checkIndex(bytes, value.get());
     if (!value) return 0;
 
     const std::string canonical = encodeAtom(*value);

@@ -101,13 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& infoDict = static_cast<const CAtomDicti&>(*static_cast<const CAtomDicti&>(*value).lookup("info"));
     FUZZ_CHECK(report.watchedFound && report.watchedBegin < report.watchedEnd && report.watchedEnd <= size);
     const std::string_view infoBytes = bytes.substr(report.watchedBegin, report.watchedEnd - report.watchedBegin);
-    if (isV2Only(infoDict)) {
+    // The swarms as the CAtom tree shows them: "meta version" 2 for v2, without "pieces" for v2 only.
+    const CAtom* version = infoDict.lookup("meta version");
+    const bool v2 = version && version->isLongAtom() && static_cast<const CAtomLong&>(*version).number() == 2;
+    const bool v2Only = v2 && !infoDict.lookup("pieces");
+    if (v2Only) {
         FUZZ_CHECK(info->infoHash.empty());
     } else {
         FUZZ_CHECK(isLowerHexDigest(info->infoHash, CSHA1::digestSize));
         FUZZ_CHECK(info->infoHash == sha1Hex(infoBytes));
     }
-    if (hasV2Swarm(infoDict)) {
+    if (v2) {
         FUZZ_CHECK(isLowerHexDigest(info->infoHashV2, 32));
         FUZZ_CHECK(info->infoHashV2 == infoHashV2(infoBytes));
     } else {

@@ -53,7 +53,7 @@ Result<FileBytes, ReadError> readFileBytes(const std::string& path, std::size_t 
     std::size_t capacity = regular ? static_cast<std::size_t>(info.st_size) + 1 : kStreamStep;
     std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char*>(std::malloc(capacity)), &std::free);
     if (!buffer) {
-        return failure(ReadError::tooLarge);
+        return failure(ReadError::outOfMemory, ENOMEM);
     }
     std::size_t used = 0;
     for (;;) {
@@ -62,7 +62,7 @@ Result<FileBytes, ReadError> readFileBytes(const std::string& path, std::size_t 
             capacity = std::min(capacity * 2, limit + 1);
             char* larger = static_cast<char*>(std::realloc(buffer.get(), capacity));
             if (!larger) {
-                return failure(ReadError::tooLarge);
+                return failure(ReadError::outOfMemory, ENOMEM);
             }
             (void)buffer.release();
             buffer.reset(larger);

@@ -1,8 +1,6 @@
 #include "torrent/bencode.h"
 
 #include <charconv>
-#include <cstring>
-#include <limits>
 
 namespace {
 
@@ -19,167 +17,6 @@ std::string decimal(std::int64_t value) {
 void showZerosAsSpaces(std::string& bytes) {
     for (char& c : bytes)
         if (c == '\0') c = ' ';
-}
-
-bool isDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
-
-// The decoder walks nested lists and dictionaries with an explicit stack, so hostile nesting
-// costs heap memory bounded by kMaxBencodeDepth, never deep recursion.
-class Decoder {
-public:
-    Decoder(const std::uint8_t* buffer, std::size_t end, std::size_t position, DecodeReport* report)
-        : buffer_(buffer), end_(end), pos_(position), report_(report) {}
-
-    std::unique_ptr<CAtom> run();
-
-private:
-    struct Frame {
-        std::unique_ptr<CAtom> container;
-        CAtomList* list = nullptr;   // exactly one of list and dict is set
-        CAtomDicti* dict = nullptr;
-        std::string key;
-        bool haveKey = false;
-        std::size_t valueBegin = 0;  // where the current dictionary value starts
-    };
-
-    std::unique_ptr<CAtom> parseInteger();
-    std::optional<std::string_view> parseString();
-    // Hands a finished value to the enclosing container; true when it was the outermost one.
-    bool attach(std::unique_ptr<CAtom>& value);
-
-    const std::uint8_t* buffer_;
-    std::size_t end_;
-    std::size_t pos_;
-    DecodeReport* report_;
-    std::vector<Frame> frames_;
-    bool complete_ = true;
-};
-
-std::unique_ptr<CAtom> Decoder::parseInteger() {
-    // The value ends at the first 'e'; before it a decimal in the manner of a formatted scan:
-    // optional white space, one sign, at least one digit, and then anything up to the 'e'.
-    const auto* close = static_cast<const std::uint8_t*>(std::memchr(buffer_ + pos_, 'e', end_ - pos_));
-    if (!close) return nullptr;
-    const std::uint8_t* p = buffer_ + pos_ + 1;
-    while (p < close && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
-    bool negative = false;
-    if (p < close && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    if (p == close || !isDigit(*p)) return nullptr;
-    // Accumulate as a negative number so that INT64_MIN is representable.
-    std::int64_t value = 0;
-    for (; p < close && isDigit(*p); ++p) {
-        const int digit = *p - '0';
-        if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10) return nullptr;
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == std::numeric_limits<std::int64_t>::min()) return nullptr;
-        value = -value;
-    }
-    pos_ = static_cast<std::size_t>(close - buffer_) + 1;
-    return std::make_unique<CAtomLong>(value);
-}
-
-std::optional<std::string_view> Decoder::parseString() {
-    // Digits (leading zeros allowed) up to a ':', then that many bytes, all inside the buffer.
-    std::size_t p = pos_;
-    std::uint64_t count = 0;
-    for (; p < end_ && isDigit(buffer_[p]); ++p) {
-        count = count * 10 + (buffer_[p] - '0');
-        if (count > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
-    }
-    if (p >= end_ || buffer_[p] != ':') return std::nullopt;
-    ++p;
-    if (count > end_ - p) return std::nullopt;
-    pos_ = p + count;
-    return std::string_view(reinterpret_cast<const char*>(buffer_ + p), count);
-}
-
-bool Decoder::attach(std::unique_ptr<CAtom>& value) {
-    if (frames_.empty()) return true;
-    Frame& parent = frames_.back();
-    if (parent.list) {
-        parent.list->append(std::move(value));
-        return false;
-    }
-    if (report_ && frames_.size() == 1 && !report_->watchKey.empty() && parent.key == report_->watchKey) {
-        report_->watchedFound = true;
-        report_->watchedBegin = parent.valueBegin;
-        report_->watchedEnd = pos_;
-    }
-    parent.dict->store(parent.key, std::move(value));
-    parent.haveKey = false;
-    return false;
-}
-
-std::unique_ptr<CAtom> Decoder::run() {
-    for (;;) {
-        std::unique_ptr<CAtom> value;
-        if (!frames_.empty()) {
-            Frame& top = frames_.back();
-            const bool atEnd = pos_ >= end_;
-            // After a key a value must follow; an 'e' there is no value.
-            if (atEnd || (buffer_[pos_] == 'e' && !(top.dict && top.haveKey))) {
-                // An unterminated container keeps what it read so far (a dangling key is
-                // dropped); the caller is told.
-                if (atEnd)
-                    complete_ = false;
-                else
-                    ++pos_;
-                value = std::move(top.container);
-                frames_.pop_back();
-            } else if (top.dict && !top.haveKey) {
-                if (!isDigit(buffer_[pos_])) return nullptr;  // keys are byte strings
-                auto key = parseString();
-                if (!key) return nullptr;
-                top.key.assign(*key);
-                showZerosAsSpaces(top.key);
-                top.haveKey = true;
-                top.valueBegin = pos_;
-                continue;
-            }
-        }
-        if (!value) {
-            if (pos_ >= end_) return nullptr;
-            const std::uint8_t lead = buffer_[pos_];
-            if (lead == 'i') {
-                value = parseInteger();
-                if (!value) return nullptr;
-            } else if (isDigit(lead)) {
-                const auto bytes = parseString();
-                if (!bytes) return nullptr;
-                constexpr std::size_t kShareFrom = 1024;  // shorter strings are cheaper to copy
-                if (report_ && report_->bufferOwner && bytes->size() >= kShareFrom)
-                    value = std::make_unique<CAtomString>(*bytes, report_->bufferOwner);
-                else
-                    value = std::make_unique<CAtomString>(std::string(*bytes));
-            } else if (lead == 'l' || lead == 'd') {
-                if (frames_.size() >= static_cast<std::size_t>(kMaxBencodeDepth)) return nullptr;
-                ++pos_;
-                Frame frame;
-                if (lead == 'l') {
-                    auto list = std::make_unique<CAtomList>();
-                    frame.list = list.get();
-                    frame.container = std::move(list);
-                } else {
-                    auto dict = std::make_unique<CAtomDicti>();
-                    frame.dict = dict.get();
-                    frame.container = std::move(dict);
-                }
-                frames_.push_back(std::move(frame));
-                continue;
-            } else {
-                return nullptr;
-            }
-        }
-        if (attach(value)) {
-            if (report_) {
-                report_->end = pos_;
-                report_->complete = complete_;
-            }
-            return value;
-        }
-    }
 }
 
 }  // namespace
@@ -274,8 +111,17 @@ void CAtomDicti::assignFrom(const CAtomDicti& other) {
 
 std::unique_ptr<CAtom> decodeAtom(const std::uint8_t* buffer, std::size_t end, std::size_t position,
                                   DecodeReport* report) {
-    if (!buffer || position >= end) return nullptr;
-    return Decoder(buffer, end, position, report).run();
+    const BencodeDocument document(buffer, end, position, report ? std::string_view(report->watchKey) : std::string_view());
+    const BencodeValue root = document.root();
+    if (!root) return nullptr;
+    if (report) {
+        report->end = document.end();
+        report->complete = document.complete();
+        report->watchedFound = document.watchedFound();
+        report->watchedBegin = document.watchedBegin();
+        report->watchedEnd = document.watchedEnd();
+    }
+    return root.toAtom(report ? report->bufferOwner : nullptr);
 }
 
 std::unique_ptr<CAtom> decodeAtom(std::string_view bytes, DecodeReport* report) {

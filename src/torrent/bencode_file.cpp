@@ -18,13 +18,17 @@ Result<BencodedFile, LoadError> readBencodedFile(const std::string& path, const 
         case ReadError::cannotOpen: return failure(LoadError::cannotOpen, bytes.error().systemError);
         case ReadError::notAFile: return failure(LoadError::notAFile, bytes.error().systemError);
         case ReadError::tooLarge: return failure(LoadError::tooLarge);
+        case ReadError::outOfMemory: return failure(LoadError::outOfMemory);
         }
     }
     if (bytes->size == 0) return failure(LoadError::empty);
-    BencodedFile file{std::move(*bytes), nullptr, {}};
-    file.report.watchKey = watchKey;
-    file.report.bufferOwner = file.bytes.data;
-    file.value = decodeAtom(file.bytes.view(), &file.report);
-    if (!file.value) return failure(LoadError::notBencoded);
+    BencodedFile file{std::move(*bytes), {}};
+    file.document = BencodeDocument(file.bytes.view(), watchKey);
+    switch (file.document.status()) {
+    case DecodeStatus::ok: break;
+    case DecodeStatus::notBencoded: return failure(LoadError::notBencoded);
+    case DecodeStatus::tooManyValues: return failure(LoadError::tooManyValues);
+    case DecodeStatus::outOfMemory: return failure(LoadError::outOfMemory);
+    }
     return file;
 }

@@ -19,6 +19,8 @@ constexpr Reason kReasons[] = {
     {LoadError::notDictionary, "不是BT种子格式", "not a dictionary"},
     {LoadError::truncated, "文件不完整", "truncated"},
     {LoadError::noInfo, "缺少种子信息（info）", "no info dictionary"},
+    {LoadError::tooManyValues, "值的数量过多", "too many values"},
+    {LoadError::outOfMemory, "内存不足", "out of memory"},
 };
 
 const Reason* reasonOf(LoadError error) {

@@ -1,6 +1,5 @@
 #include "torrent/torrent.h"
 
-#include "torrent/atom_cast.h"
 #include "torrent/torrent_v2.h"
 #include "torrent/tracker_urls.h"
 
@@ -9,12 +8,14 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <new>
+#include <utility>
 
 namespace {
 
-std::string textOf(const CAtomDicti& dict, const std::string& key) {
-    const CAtom* value = dict.lookup(key);
-    return value ? value->asText() : std::string();
+std::string textOf(const BencodeValue& dict, std::string_view key) {
+    const BencodeValue value = dict.lookup(key);
+    return value ? value.text() : std::string();
 }
 
 // Decimal prefix in the manner of atoi: white space, one sign, digits; 0 without digits. Values
@@ -27,6 +28,16 @@ std::int32_t decimalPrefix(const std::string& text) {
     std::uint32_t value = 0;
     for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p) value = value * 10u + static_cast<std::uint32_t>(text[p] - '0');
     return static_cast<std::int32_t>(negative ? 0u - value : value);
+}
+
+// A file's path components, each after a backslash.
+std::string joinedPath(const BencodeValue& path) {
+    std::string joined;
+    path.forEachItem([&joined](const BencodeValue& component) {
+        joined += '\\';
+        joined += component.text();
+    });
+    return joined;
 }
 
 void appendEndpoint(const std::string& url, std::vector<TrackerEndpoint>& out) {
@@ -95,75 +106,78 @@ std::string percentEscape(const std::uint8_t* bytes, std::size_t count) {
 }
 
 bool CTorrent::load(const std::string& path) {
-    metainfo_.clearEntries();
-    infoDict_ = nullptr;
-    infoSpan_ = {};
-    infoHashV2_.clear();
-    status_ = {};
-    const auto fail = [this](LoadError error, int systemError = 0) {
-        metainfo_.clearEntries();
-        infoDict_ = nullptr;
+    // Nothing of an earlier file stays, whether this one loads or not.
+    const auto clear = [this] {
+        file_ = {};
+        metainfo_ = {};
+        info_ = {};
         infoSpan_ = {};
+        infoHashV2_.clear();
+        status_ = {};
+    };
+    const auto fail = [this, &clear](LoadError error, int systemError = 0) {
+        clear();
         status_ = {error, systemError};
         return false;
     };
+    clear();
     if (path.empty()) return fail(LoadError::cannotOpen, ENOENT);
     auto read = readBencodedFile(path, "info");
     if (!read) return fail(read.error().code, read.error().systemError);
-    BencodedFile& file = *read;
-    if (!file.value->isDictiAtom()) return fail(LoadError::notDictionary);
+    file_ = std::move(*read);
+    const BencodeDocument& document = file_.document;
+    const BencodeValue root = document.root();
+    if (!root.isDictionary()) return fail(LoadError::notDictionary);
     // A value cut off by the end of the file would give a link that no peer can resolve.
-    if (!file.report.complete) return fail(LoadError::truncated);
-    metainfo_ = std::move(static_cast<CAtomDicti&>(*file.value));
-    infoDict_ = asDict(metainfo_.lookup("info"));
+    if (!document.complete()) return fail(LoadError::truncated);
+    metainfo_ = root;
+    info_ = metainfo_.lookup("info");
     // Without an info dictionary there is nothing a link could name.
-    if (!infoDict_ || !file.report.watchedFound) return fail(LoadError::noInfo);
+    if (!info_.isDictionary() || !document.watchedFound()) return fail(LoadError::noInfo);
 
     // Peers identify a torrent by the hash of the "info" bytes exactly as they stand in the file.
-    infoSpan_ = {file.report.watchedBegin, file.report.watchedEnd};
-    const std::string_view infoBytes = file.bytes.view().substr(infoSpan_.begin, infoSpan_.end - infoSpan_.begin);
+    infoSpan_ = {document.watchedBegin(), document.watchedEnd()};
+    const std::string_view infoBytes = file_.bytes.view().substr(infoSpan_.begin, infoSpan_.end - infoSpan_.begin);
     infoHash_.reset();
     infoHash_.update(infoBytes.data(), infoBytes.size());
     infoHash_.final();
-    if (hasV2Swarm(*infoDict_)) {
+    if (hasV2Swarm(info_)) {
         infoHashV2_ = infoHashV2(infoBytes);
-        if (infoHashV2_.empty()) return fail(LoadError::cannotOpen, ENOMEM);
+        if (infoHashV2_.empty()) return fail(LoadError::outOfMemory);
     }
     return true;
 }
 
 bool CTorrent::getTrackers(std::vector<TrackerEndpoint>& out) const {
     out.clear();
-    const CAtom* announce = metainfo_.lookup("announce");
+    const BencodeValue announce = metainfo_.lookup("announce");
     if (!announce) return false;
-    appendEndpoint(lowercaseCopy(announce->asText()), out);
-    if (const CAtomList* tiers = asList(metainfo_.lookup("announce-list"))) {
+    appendEndpoint(lowercaseCopy(announce.text()), out);
+    if (const BencodeValue tiers = metainfo_.lookup("announce-list"); tiers.isList()) {
         out.clear();
-        const auto addUrl = [&out](const CAtomString& url) {
-            appendEndpoint(normaliseTrackerUrl(lowercaseCopy(url.asText())), out);
+        const auto addUrl = [&out](const BencodeValue& url) {
+            if (url.isString()) appendEndpoint(normaliseTrackerUrl(lowercaseCopy(url.text())), out);
         };
-        for (const auto& item : tiers->itemsRef()) {
-            if (const CAtomString* url = asString(item.get())) {
-                addUrl(*url);
-            } else if (const CAtomList* tier = asList(item.get())) {
-                for (const auto& entry : tier->itemsRef())
-                    if (const CAtomString* tierUrl = asString(entry.get())) addUrl(*tierUrl);
-            }
-        }
+        tiers.forEachItem([&addUrl](const BencodeValue& item) {
+            if (item.isList())
+                item.forEachItem(addUrl);
+            else
+                addUrl(item);
+        });
     }
     return true;
 }
 
 std::string CTorrent::getComment() const { return textOf(metainfo_, "comment"); }
 std::string CTorrent::getCreatedBy() const { return textOf(metainfo_, "created by"); }
-std::string CTorrent::getName() const { return textOf(info(), "name"); }
+std::string CTorrent::getName() const { return textOf(info_, "name"); }
 
 LocalTime CTorrent::getCreationTime() const {
     std::time_t seconds = 0;
-    if (const CAtomLong* date = asLong(metainfo_.lookup("creation date"))) {
-        if (date->number() >= std::numeric_limits<std::time_t>::min() &&
-            date->number() <= std::numeric_limits<std::time_t>::max())
-            seconds = static_cast<std::time_t>(date->number());
+    if (const BencodeValue date = metainfo_.lookup("creation date"); date.isInteger()) {
+        const std::int64_t number = date.integer();
+        if (number >= std::numeric_limits<std::time_t>::min() && number <= std::numeric_limits<std::time_t>::max())
+            seconds = static_cast<std::time_t>(number);
     }
     std::tm local{};
     if (!localtime_r(&seconds, &local)) {
@@ -175,15 +189,15 @@ LocalTime CTorrent::getCreationTime() const {
 }
 
 std::int32_t CTorrent::getPieceLength() const {
-    const CAtomLong* length = asLong(info().lookup("piece length"));
-    return length ? static_cast<std::int32_t>(static_cast<std::uint32_t>(length->number())) : 0;
+    const BencodeValue length = info_.lookup("piece length");
+    return length.isInteger() ? static_cast<std::int32_t>(static_cast<std::uint32_t>(length.integer())) : 0;
 }
 
 bool CTorrent::getPieceHashes(std::vector<PieceHash>& out) const {
     out.clear();
-    const CAtomString* pieces = asString(info().lookup("pieces"));
-    if (!pieces || pieces->bytes().empty()) return false;
-    const std::string_view bytes = pieces->bytes();
+    const BencodeValue pieces = info_.lookup("pieces");
+    if (!pieces.isString() || pieces.bytes().empty()) return false;
+    const std::string_view bytes = pieces.bytes();
     out.resize((bytes.size() + 19) / 20);
     for (std::size_t block = 0; block < out.size(); ++block) {
         // A short final block is padded with zero bytes.
@@ -195,8 +209,8 @@ bool CTorrent::getPieceHashes(std::vector<PieceHash>& out) const {
 }
 
 std::int32_t CTorrent::getPieceCount() const {
-    const CAtomString* pieces = asString(info().lookup("pieces"));
-    return pieces ? static_cast<std::int32_t>((pieces->bytes().size() + 19) / 20) : 0;
+    const BencodeValue pieces = info_.lookup("pieces");
+    return pieces.isString() ? static_cast<std::int32_t>((pieces.bytes().size() + 19) / 20) : 0;
 }
 
 TorrentFacts CTorrent::facts(TrackerUrls trackers) const {
@@ -206,83 +220,104 @@ TorrentFacts CTorrent::facts(TrackerUrls trackers) const {
     if (!isV2Only()) facts.infoHash = getInfoHash(InfoHashForm::hex);
     facts.infoHashV2 = infoHashV2_;
     facts.infoSpan = infoSpan_;
-    facts.totalLength = getTotalLength();
-    const std::size_t files = getFileCount();
+    const FileTotals totals = fileTotals();
+    facts.totalLength = totals.length;
     // Without "files" a v1 torrent holds one file; a v2 file tree counts its own.
-    facts.fileCount = files == 0 && !isV2Only() ? 1 : files;
+    facts.fileCount = totals.count == 0 && !isV2Only() ? 1 : totals.count;
     if (trackers == TrackerUrls::collected) facts.trackers = getTrackerUrls();
     return facts;
 }
 
 Result<TorrentFacts, LoadError> readTorrentFacts(const std::string& path, TrackerUrls trackers) {
-    CTorrent torrent;
-    if (!torrent.load(path)) return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
-    return torrent.facts(trackers);
+    // Memory that cannot be had fails this file only.
+    try {
+        CTorrent torrent;
+        if (!torrent.load(path)) return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
+        return torrent.facts(trackers);
+    } catch (const std::bad_alloc&) {
+        return failure(LoadError::outOfMemory);
+    }
 }
 
-std::int64_t CTorrent::getTotalLength() const {
+std::int64_t CTorrent::getTotalLength() const { return fileTotals().length; }
+
+CTorrent::FileTotals CTorrent::fileTotals() const {
     if (isV2Only()) {
-        const auto tree = fileTreeTotals(info());
-        return tree ? tree->totalLength : 0;
+        const auto tree = fileTreeTotals(info_);
+        return tree ? FileTotals{tree->fileCount, tree->totalLength} : FileTotals{};
     }
-    if (const CAtomLong* length = asLong(info().lookup("length"))) return length->number();
-    std::uint64_t total = 0;  // unsigned so that absurd lengths wrap instead of overflowing
-    if (!visitFileEntries([&total](const FileEntryView& entry) { total += static_cast<std::uint64_t>(entry.length); }))
-        return 0;
-    return static_cast<std::int64_t>(total);
+    FileTotals totals;
+    std::uint64_t sum = 0;  // unsigned so that absurd lengths wrap instead of overflowing
+    if (visitFileEntries([&](const FileEntryView& entry) {
+            ++totals.count;
+            sum += static_cast<std::uint64_t>(entry.length);
+        }))
+        totals.length = static_cast<std::int64_t>(sum);
+    else
+        totals.count = 0;
+    if (const BencodeValue length = info_.lookup("length"); length.isInteger()) totals.length = length.integer();
+    return totals;
 }
 
 std::vector<FileEntry> CTorrent::getFileEntries() const {
     std::vector<FileEntry> entries;
     const bool wellFormed = visitFileEntries([&entries](const FileEntryView& entry) {
-        FileEntry built;
-        for (const auto& component : entry.path->itemsRef()) {
-            built.path += '\\';
-            built.path += component->asText();
-        }
-        built.length = entry.length;
-        built.index = static_cast<std::int32_t>(entries.size());
-        entries.push_back(std::move(built));
+        entries.push_back({joinedPath(entry.path), entry.length, static_cast<std::int32_t>(entries.size())});
     });
     if (!wellFormed) entries.clear();
     return entries;
 }
 
-std::size_t CTorrent::getFileCount() const {
-    if (isV2Only()) {
-        const auto tree = fileTreeTotals(info());
-        return tree ? tree->fileCount : 0;
-    }
-    std::size_t count = 0;
-    return visitFileEntries([&count](const FileEntryView&) { ++count; }) ? count : 0;
+std::size_t CTorrent::getFileCount() const { return fileTotals().count; }
+
+namespace {
+
+// The "length" and "path" of one entry of "files" (their last occurrences), when it is
+// well formed: a dictionary, a length of at least 0, a list of byte strings as path.
+bool readFileEntry(const BencodeValue& item, std::int64_t& length, BencodeValue& path) {
+    if (!item.isDictionary()) return false;
+    BencodeValue lengthValue;
+    path = {};
+    item.forEachEntry([&](const BencodeValue& key, const BencodeValue& value) {
+        if (key.isKey("length"))
+            lengthValue = value;
+        else if (key.isKey("path"))
+            path = value;
+    });
+    if (!lengthValue.isInteger() || !path.isList()) return false;
+    length = lengthValue.integer();
+    if (length < 0) return false;
+    bool allStrings = true;
+    path.forEachItem([&allStrings](const BencodeValue& component) { allStrings = allStrings && component.isString(); });
+    return allStrings;
 }
 
+}  // namespace
+
 bool CTorrent::visitFileEntries(const std::function<void(const FileEntryView&)>& visit) const {
-    const CAtomList* files = asList(info().lookup("files"));
-    if (!files) return true;
-    // Check the whole list first: one malformed entry means no entry is reported.
-    for (const auto& item : files->itemsRef()) {
-        const CAtomDicti* file = asDict(item.get());
-        const CAtomLong* length = file ? asLong(file->lookup("length")) : nullptr;
-        const CAtomList* path = file ? asList(file->lookup("path")) : nullptr;
-        if (!length || length->number() < 0 || !path) return false;
-        for (const auto& component : path->itemsRef())
-            if (!component->isStringAtom()) return false;
-    }
-    for (const auto& item : files->itemsRef()) {
-        const auto& file = static_cast<const CAtomDicti&>(*item);
-        visit({static_cast<const CAtomLong*>(file.lookup("length"))->number(),
-               static_cast<const CAtomList*>(file.lookup("path"))});
-    }
-    return true;
+    const BencodeValue files = info_.lookup("files");
+    if (!files.isList()) return true;
+    bool wellFormed = true;
+    files.forEachItem([&](const BencodeValue& item) {
+        if (!wellFormed) return;
+        FileEntryView entry{0, {}};
+        wellFormed = readFileEntry(item, entry.length, entry.path);
+        if (wellFormed) visit(entry);
+    });
+    return wellFormed;
 }
 
 bool CTorrent::getFiles(std::vector<std::int64_t>& lengths, std::vector<std::string>& paths) const {
     lengths.clear();
     paths.clear();
-    for (FileEntry& entry : getFileEntries()) {
+    // Built straight into the two arrays: a torrent may list millions of files.
+    const bool wellFormed = visitFileEntries([&lengths, &paths](const FileEntryView& entry) {
         lengths.push_back(entry.length);
-        paths.push_back(std::move(entry.path));
+        paths.push_back(joinedPath(entry.path));
+    });
+    if (!wellFormed) {
+        lengths.clear();
+        paths.clear();
     }
     return !lengths.empty();
 }
@@ -294,6 +329,6 @@ std::string CTorrent::getInfoHash(InfoHashForm form) const {
 
 std::string CTorrent::getInfoHashV2() const { return infoHashV2_; }
 
-bool CTorrent::isV2Only() const { return infoDict_ && ::isV2Only(*infoDict_); }
+bool CTorrent::isV2Only() const { return info_ && ::isV2Only(info_); }
 
 std::vector<std::string> CTorrent::getTrackerUrls() const { return trackerUrls(metainfo_); }

@@ -2,6 +2,7 @@
 
 #include "torrent/torrent.h"
 
+#include <new>
 #include <utility>
 
 namespace {
@@ -45,9 +46,9 @@ void releaseTorrentFileInfo(TorrentFileInfo& info) {
     info.filePaths = {};
 }
 
-Result<std::unique_ptr<TorrentFileInfo>, LoadError> loadTorrentFileInfo(const std::string& path) {
-    CTorrent torrent;
-    if (!torrent.load(path)) return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
+namespace {
+
+std::unique_ptr<TorrentFileInfo> recordOf(const CTorrent& torrent) {
     auto info = std::make_unique<TorrentFileInfo>();
     TorrentFacts facts = torrent.facts();
     info->name = std::move(facts.name);
@@ -69,6 +70,19 @@ Result<std::unique_ptr<TorrentFileInfo>, LoadError> loadTorrentFileInfo(const st
     if (auto date = oleDateFromParts(created.year, created.month, created.day, created.hour, created.minute, created.second))
         info->creationDate = *date;
     return info;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<TorrentFileInfo>, LoadError> loadTorrentFileInfo(const std::string& path) {
+    // Memory that cannot be had (a torrent listing millions of files) fails this file only.
+    try {
+        CTorrent torrent;
+        if (!torrent.load(path)) return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
+        return recordOf(torrent);
+    } catch (const std::bad_alloc&) {
+        return failure(LoadError::outOfMemory);
+    }
 }
 
 std::unique_ptr<TorrentFileInfo> readTorrentFileInfo(const std::string& path) {

@@ -1,36 +1,37 @@
 #include "torrent/torrent_v2.h"
 
-#include "torrent/atom_cast.h"
-
 #include <openssl/evp.h>
 
 namespace {
 
-// Adds the files below one node of the tree; a file is a node whose key is the empty string.
-bool addFileTree(const CAtomDicti& node, std::uint64_t& total, std::size_t& count) {
-    for (const auto& [key, value] : node.entriesRef()) {
-        const CAtomDicti* child = asDict(value.get());
-        if (!child) return false;
-        if (!key.empty()) {
-            if (!addFileTree(*child, total, count)) return false;
-            continue;
+// Adds the files below one node of the tree; a file is a node whose key is the empty string. A key
+// written twice counts once, with its last value.
+bool addFileTree(const BencodeValue& node, std::uint64_t& total, std::size_t& count) {
+    bool wellFormed = true;
+    node.forEachDistinctEntry([&](const BencodeValue& key, const BencodeValue& child) {
+        if (!wellFormed) return;
+        if (!child.isDictionary()) {
+            wellFormed = false;
+        } else if (!key.bytes().empty()) {
+            wellFormed = addFileTree(child, total, count);
+        } else if (const BencodeValue length = child.lookup("length"); !length.isInteger() || length.integer() < 0) {
+            wellFormed = false;
+        } else {
+            total += static_cast<std::uint64_t>(length.integer());  // absurd sums wrap instead of overflowing
+            ++count;
         }
-        const CAtomLong* length = asLong(child->lookup("length"));
-        if (!length || length->number() < 0) return false;
-        total += static_cast<std::uint64_t>(length->number());  // absurd sums wrap instead of overflowing
-        ++count;
-    }
-    return true;
+    });
+    return wellFormed;
 }
 
 }  // namespace
 
-bool hasV2Swarm(const CAtomDicti& info) {
-    const CAtomLong* version = asLong(info.lookup("meta version"));
-    return version && version->number() == 2;
+bool hasV2Swarm(const BencodeValue& info) {
+    const BencodeValue version = info.lookup("meta version");
+    return version.isInteger() && version.integer() == 2;
 }
 
-bool isV2Only(const CAtomDicti& info) { return hasV2Swarm(info) && !info.lookup("pieces"); }
+bool isV2Only(const BencodeValue& info) { return hasV2Swarm(info) && !info.lookup("pieces"); }
 
 std::string infoHashV2(std::string_view infoBytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -46,11 +47,11 @@ std::string infoHashV2(std::string_view infoBytes) {
     return hex;
 }
 
-std::optional<FileTreeTotals> fileTreeTotals(const CAtomDicti& info) {
-    const CAtomDicti* tree = asDict(info.lookup("file tree"));
-    if (!tree) return std::nullopt;
+std::optional<FileTreeTotals> fileTreeTotals(const BencodeValue& info) {
+    const BencodeValue tree = info.lookup("file tree");
+    if (!tree.isDictionary()) return std::nullopt;
     std::uint64_t total = 0;
     std::size_t count = 0;
-    if (!addFileTree(*tree, total, count)) return std::nullopt;
+    if (!addFileTree(tree, total, count)) return std::nullopt;
     return FileTreeTotals{static_cast<std::int64_t>(total), count};
 }

@@ -111,6 +111,15 @@ std::string nested(std::size_t depth) { return std::string(depth, 'l') + std::st
 // A torrent whose info dictionary is `info` (without its 'd' and 'e').
 std::string torrentWithInfo(const std::string& info) { return "d4:infod" + info + "ee"; }
 
+// Lists nested 500 deep, one after another for 24 MiB: more values than the decoder indexes for
+// a file of that size (nearly one per byte).
+std::string denselyNestedLists(Scene& scene) {
+    const std::string chain = nested(500);
+    std::string bytes = "l";
+    while (bytes.size() < (std::size_t{24} << 20)) bytes += chain;
+    return scene.dir.write("in/x.torrent", bytes + "e").string();
+}
+
 std::string sparseFile(Scene& scene) {
     const fs::path path = scene.dir.write("in/x.torrent", "d");
     fs::resize_file(path, std::uintmax_t{4} << 30);
@@ -204,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"Depth10000", file(nested(10000)), 1, "", notTorrent("not bencoded")},
         BadInputCase{"Depth512TheDeepestTaken", file(nested(512)), 1, "", notTorrent("not a dictionary")},
         BadInputCase{"Depth513", file(nested(513)), 1, "", notTorrent("not bencoded")},
+        BadInputCase{"DenselyNestedListsOf24MiB", denselyNestedLists, 1, "", notTorrent("too many values")},
         BadInputCase{"Digits55", file("55"), 1, "", notTorrent("not bencoded")},
         BadInputCase{"LoneL", file("l"), 1, "", notTorrent("not a dictionary")},
         BadInputCase{"ListCutInAString", file("l2:..0"), 1, "", notTorrent("not bencoded")},

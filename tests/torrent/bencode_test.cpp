@@ -233,8 +233,8 @@ TEST(BencodedFile, ReadsTheFirstValueAndRejectsWhatIsNotAFile) {
     const auto good = dir.write("a.torrent", "d1:ai1eeJUNK");
     auto file = readBencodedFile(good.string());
     ASSERT_TRUE(file);
-    ASSERT_NE(file->value, nullptr);
-    EXPECT_EQ(encodeAtom(*file->value), "d1:ai1ee");
+    ASSERT_TRUE(file->document.root());
+    EXPECT_EQ(encodeAtom(*file->document.root().toAtom()), "d1:ai1ee");
 
     EXPECT_EQ(readBencodedFile(dir.write("empty.torrent", "").string()).error().code, LoadError::empty);
     EXPECT_EQ(readBencodedFile(dir.write("text.torrent", "hello").string()).error().code, LoadError::notBencoded);

@@ -9,16 +9,24 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 using testing_support::TempDir;
 
 namespace {
 
-std::unique_ptr<CAtomDicti> dictOf(const std::string& bytes) {
-    auto value = decodeAtom(bytes);
-    if (!value || !value->isDictiAtom()) return nullptr;
-    return std::unique_ptr<CAtomDicti>(static_cast<CAtomDicti*>(value.release()));
-}
+// The decoded dictionary of `bytes`, which stay alive with it.
+class Dict {
+public:
+    explicit Dict(std::string bytes) : bytes_(std::move(bytes)), document_(bytes_) {}
+    Dict(const Dict&) = delete;
+    Dict& operator=(const Dict&) = delete;
+    BencodeValue value() const { return document_.root().isDictionary() ? document_.root() : BencodeValue(); }
+
+private:
+    const std::string bytes_;
+    const BencodeDocument document_;
+};
 
 // Files a (5 bytes) and b/c (7 bytes); hashes by Python's hashlib.
 const std::string kV2Info =
@@ -39,10 +47,11 @@ TEST(TorrentV2, SwarmsFollowMetaVersionAndPieces) {
         {"d12:meta versioni3ee", false, false},
     };
     for (const auto& c : cases) {
-        const auto info = dictOf(c.info);
+        const Dict dict(c.info);
+        const BencodeValue info = dict.value();
         ASSERT_TRUE(info) << c.info;
-        EXPECT_EQ(hasV2Swarm(*info), c.v2) << c.info;
-        EXPECT_EQ(isV2Only(*info), c.v2Only) << c.info;
+        EXPECT_EQ(hasV2Swarm(info), c.v2) << c.info;
+        EXPECT_EQ(isV2Only(info), c.v2Only) << c.info;
     }
 }
 
@@ -69,11 +78,16 @@ TEST(TorrentV2, FileTreeTotals) {
         {"length missing", "d1:ad0:d11:pieces root0:eee", std::nullopt, 0},
         {"length is a string", "d1:ad0:d6:length1:5eee", std::nullopt, 0},
         {"a node that is no dictionary", "d1:ad0:d6:lengthi5eee1:bi3ee", std::nullopt, 0},
+        // Keys as a dictionary holds them: the last of a key written twice, in any order.
+        {"a name written twice counts once", "d1:ad0:d6:lengthi5eee1:ad0:d6:lengthi7eeee", 7, 1},
+        {"names out of order", "d1:bd0:d6:lengthi7eee1:ad0:d6:lengthi5eeee", 12, 2},
+        {"a bad node hidden by a later one", "d1:ai3e1:ad0:d6:lengthi5eeee", 5, 1},
     };
     for (const auto& c : cases) {
-        const auto info = dictOf("d" + (c.tree.empty() ? "" : "9:file tree" + c.tree) + "12:meta versioni2ee");
+        const Dict dict("d" + (c.tree.empty() ? "" : "9:file tree" + c.tree) + "12:meta versioni2ee");
+        const BencodeValue info = dict.value();
         ASSERT_TRUE(info) << c.what;
-        const auto totals = fileTreeTotals(*info);
+        const auto totals = fileTreeTotals(info);
         ASSERT_EQ(totals.has_value(), c.total.has_value()) << c.what;
         if (!totals) continue;
         EXPECT_EQ(totals->totalLength, *c.total) << c.what;

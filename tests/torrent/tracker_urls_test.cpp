@@ -29,9 +29,10 @@ TEST(TrackerUrls, AnnounceListTierByTierElseAnnounceEachOnce) {
         {"announce that is no string", "8:announcei1e", {}},
     };
     for (const auto& c : cases) {
-        auto value = decodeAtom("d" + c.entries + "e");
-        ASSERT_TRUE(value && value->isDictiAtom()) << c.what;
-        EXPECT_EQ(trackerUrls(static_cast<const CAtomDicti&>(*value)), c.urls) << c.what;
+        const std::string bytes = "d" + c.entries + "e";
+        const BencodeDocument document(bytes);
+        ASSERT_TRUE(document.root().isDictionary()) << c.what;
+        EXPECT_EQ(trackerUrls(document.root()), c.urls) << c.what;
     }
 }
 
@@ -48,6 +49,8 @@ TEST(LoadReasons, OneTableForBothPrograms) {
         {LoadError::notDictionary, "不是BT种子格式", "not a dictionary"},
         {LoadError::truncated, "文件不完整", "truncated"},
         {LoadError::noInfo, "缺少种子信息（info）", "no info dictionary"},
+        {LoadError::tooManyValues, "值的数量过多", "too many values"},
+        {LoadError::outOfMemory, "内存不足", "out of memory"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(loadReasonText(c.error), c.chinese);

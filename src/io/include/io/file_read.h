@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-enum class ReadError { cannotOpen, notAFile, tooLarge };
+enum class ReadError { cannotOpen, notAFile, tooLarge, outOfMemory };
 
 // A file's content: `size` bytes at `data` (left uninitialised past them, so reading costs no fill).
 struct FileBytes {
@@ -22,6 +22,7 @@ struct FileBytes {
 // Pipes and FIFOs are read to their end; opening never waits for a FIFO's writer.
 // `acceptFirstByte`, when given, is asked about the first byte as soon as it arrives; a false
 // answer ends the read early (the bytes read so far are returned).
-// The errno of a failed open or read comes with cannotOpen (and EISDIR with notAFile).
+// The errno of a failed open or read comes with cannotOpen (EISDIR with notAFile, ENOMEM with
+// outOfMemory: the buffer could not be had).
 Result<FileBytes, ReadError> readFileBytes(const std::string& path, std::size_t limit,
                                            bool (*acceptFirstByte)(unsigned char) = nullptr);

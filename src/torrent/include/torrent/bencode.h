@@ -1,7 +1,10 @@
 #pragma once
 
 // In-memory bencode values (integers, byte strings, lists, dictionaries) and their codec.
-// Byte strings are held in std::string; every byte value, zero included, is allowed.
+// Byte strings are held in std::string; every byte value, zero included, is allowed. Decoding goes
+// through BencodeDocument, which reads a file without building these; they are made on request.
+
+#include "torrent/bencode_document.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -144,9 +147,6 @@ private:
     Entries entries_;
 };
 
-// Deepest nesting of lists and dictionaries the decoder accepts; deeper input decodes to none.
-inline constexpr int kMaxBencodeDepth = 512;
-
 // What a decode found out besides the value.
 struct DecodeReport {
     // In: when not empty and the value is a dictionary, note where its value under this key lies.
@@ -164,9 +164,10 @@ struct DecodeReport {
     std::size_t watchedEnd = 0;
 };
 
-// Decodes the value that starts at `position`; none when the bytes there are not bencoded.
-// Every element is read as written (leading zeros, signs, white space before digits), and the
-// position moves on by the bytes actually consumed.
+// Decodes the value that starts at `position` into a CAtom tree; none when the bytes there are
+// not bencoded (or hold more values than BencodeDocument takes for their size). Every element is
+// read as written (leading zeros, signs, white space before digits), and the position moves on by
+// the bytes actually consumed.
 std::unique_ptr<CAtom> decodeAtom(const std::uint8_t* buffer, std::size_t end, std::size_t position,
                                   DecodeReport* report = nullptr);
 std::unique_ptr<CAtom> decodeAtom(std::string_view bytes, DecodeReport* report = nullptr);

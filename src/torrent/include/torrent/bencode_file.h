@@ -2,16 +2,27 @@
 
 #include "io/file_read.h"
 #include "io/result.h"
-#include "torrent/bencode.h"
+#include "torrent/bencode_document.h"
 
 #include <cstddef>
-#include <memory>
 #include <string>
 
 // Largest file read as bencode; torrents in the wild stay far below this.
 inline constexpr std::size_t kMaxBencodedFileSize = 64u * 1024 * 1024;
 
-enum class LoadError { none, cannotOpen, notAFile, tooLarge, empty, notBencoded, truncated, notDictionary, noInfo };
+enum class LoadError {
+    none,
+    cannotOpen,
+    notAFile,
+    tooLarge,
+    empty,
+    notBencoded,
+    truncated,
+    notDictionary,
+    noInfo,
+    tooManyValues,  // more values than the decoder indexes for a file of its size
+    outOfMemory,
+};
 
 // What a loaded torrent says of its loading (none: it loaded).
 struct LoadStatus {
@@ -20,11 +31,10 @@ struct LoadStatus {
 };
 
 struct BencodedFile {
-    FileBytes bytes;               // the file's content; long strings in `value` refer into it
-    std::unique_ptr<CAtom> value;  // the value at the first byte
-    DecodeReport report;
+    FileBytes bytes;           // the file's content; `document` refers into it
+    BencodeDocument document;  // the value at the first byte, decoded
 };
 
 // Reads a file and decodes the value at its first byte; bytes after that value are ignored.
-// `watchKey` is handed to the decoder (see DecodeReport).
+// `watchKey` is handed to the decoder (see BencodeDocument).
 Result<BencodedFile, LoadError> readBencodedFile(const std::string& path, const std::string& watchKey = {});

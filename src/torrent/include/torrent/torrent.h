@@ -1,7 +1,7 @@
 #pragma once
 
 #include "io/result.h"
-#include "torrent/bencode.h"
+#include "torrent/bencode_document.h"
 #include "torrent/bencode_file.h"
 #include "torrent/sha1.h"
 #include "torrent/torrent_facts.h"
@@ -33,7 +33,8 @@ using PieceHash = std::array<std::uint8_t, 20>;
 
 enum class InfoHashForm { hex, raw };
 
-// One torrent metainfo file, loaded once and then queried.
+// One torrent metainfo file, loaded once and then queried. It keeps the file's bytes and the
+// decoder's index over them; every query reads what it needs from there.
 class CTorrent {
 public:
     CTorrent() = default;
@@ -75,15 +76,21 @@ public:
 private:
     struct FileEntryView {
         std::int64_t length;
-        const CAtomList* path;  // every item a byte string
+        BencodeValue path;  // a list whose every item is a byte string
     };
-    // Visits the entries of "files" in order; false (and no visit) when any entry is malformed.
+    struct FileTotals {
+        std::size_t count = 0;    // as getFileCount
+        std::int64_t length = 0;  // as getTotalLength
+    };
+    // The file count and the total length in one walk over "files".
+    FileTotals fileTotals() const;
+    // Visits the entries of "files" in order until one is malformed; false then, and the visits
+    // made count for nothing.
     bool visitFileEntries(const std::function<void(const FileEntryView&)>& visit) const;
-    const CAtomDicti& info() const { return infoDict_ ? *infoDict_ : emptyDict_; }
 
-    CAtomDicti metainfo_;
-    const CAtomDicti* infoDict_ = nullptr;  // the "info" value inside metainfo_, when a dictionary
-    CAtomDicti emptyDict_;
+    BencodedFile file_;
+    BencodeValue metainfo_;  // the top-level dictionary; none until loaded
+    BencodeValue info_;      // its "info" value when that is a dictionary, else none
     CSHA1 infoHash_;  // finalised by load
     ByteSpan infoSpan_;
     std::string infoHashV2_;
