@@ -20,7 +20,9 @@ constexpr const char* kFinishedCaption = "转换结束";
 constexpr const char* kDroppedItemsConverted = " 个项目已转换完毕";
 
 // The desktop's side of the walk: progress on the labels, events handled at the start of every
-// folder and before every file, unreadable folders passed over in silence.
+// folder and before every file, unreadable folders passed over in silence. Files that are not
+// regular (FIFOs, devices) are never opened, so none can hang the batch: they are skipped like any
+// file that is not a torrent.
 class BatchVisitor final : public FolderVisitor {
 public:
     BatchVisitor(ConversionContext& context, SkippedFiles& skipped) : context_(context), skipped_(skipped) {}
@@ -30,11 +32,13 @@ public:
         return context_.events.stopRequested();
     }
     void enterFolder(const std::string& folder) override { context_.folderLabel.setText(kSearchingFolder + folder); }
-    void torrentFile(const std::string& path) override {
-        context_.fileLabel.setText(kConvertingFile + path);
-        if (convertFoundTorrent(context_.tables, path) == LoadError::none) return;
+    void torrentFile(const FoundFile& file) override {
+        if (file.kind != FoundFile::Kind::notRegular) {
+            context_.fileLabel.setText(kConvertingFile + file.path);
+            if (convertFoundTorrent(context_.tables, file.path, file.location()) == LoadError::none) return;
+        }
         ++skipped_.count;
-        if (skipped_.firstPaths.size() < kSkippedPathsShown) skipped_.firstPaths.push_back(path);
+        if (skipped_.firstPaths.size() < kSkippedPathsShown) skipped_.firstPaths.push_back(file.path);
     }
     void unreadableFolder(const std::string&, int) override {}
 
@@ -72,9 +76,9 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
-LoadError convertFoundTorrent(ResultTables& tables, const std::string& path) {
+LoadError convertFoundTorrent(ResultTables& tables, const std::string& path, const FileLocation& location) {
     // A file that is not a torrent has no link: a row for it would hand on a link to nothing.
-    auto loaded = loadTorrentFileInfo(path);
+    auto loaded = loadTorrentFileInfo(location);
     if (!loaded) return loaded.error().code;
     TorrentFileInfo& info = **loaded;
     appendConversionRows(tables, path, tableNameFromStored(info.name), defaultMagnetLink(info.infoHash, info.infoHashV2));
