@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "cli/record_format.h"
 #include "linkfile/rc4.h"
 #include "support/test_support.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 using namespace std::string_literals;
 using testing_support::TempDir;
@@ -86,6 +88,18 @@ TEST(Cli, ControlCharactersAndBadBytesKeepOneRecordPerLine) {
     EXPECT_NE(records[0].find("\"name\":\"a\\tb\\nc\\\\d\\u0001\""), std::string::npos);
     EXPECT_NE(records[1].find("bad\xef\xbf\xbd.torrent"), std::string::npos);  // U+FFFD
     EXPECT_EQ(records[1].find('\xff'), std::string::npos);
+    // The exact bytes beside them, base64; only where the text is not UTF-8.
+    EXPECT_NE(records[1].find("\"path_bytes\":\"" + base64(bad) + "\""), std::string::npos);
+    EXPECT_NE(records[1].find("\"name_bytes\":\"//4=\""), std::string::npos);
+    EXPECT_EQ(records[0].find("_bytes"), std::string::npos);
+}
+
+TEST(Base64, PadsAsRfc4648SectionFourSays) {
+    // The test vectors of RFC 4648 section 10, and bytes that use the last two letters.
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"}, {std::string("\0\0", 2), "AAA="}};
+    for (const auto& [bytes, encoded] : cases) EXPECT_EQ(base64(bytes), encoded) << encoded;
 }
 
 TEST(Cli, UnreadableInputsAreNamedOnStderrAndGiveStatusOne) {
@@ -101,7 +115,7 @@ TEST(Cli, UnreadableInputsAreNamedOnStderrAndGiveStatusOne) {
         {fixture("no_info.torrent"), "no info dictionary"},
         {fixture("info_is_list.torrent"), "no info dictionary"},
         {(dir.path() / "missing.torrent").string(), "cannot open: No such file or directory"},
-        {"/dev/zero", "not bencoded"},
+        {"/dev/zero", "not a regular file"},
     };
     for (const auto& c : cases) {
         const auto result = run({fixture("mktorrent_single.torrent"), c.path});
@@ -262,6 +276,11 @@ TEST(Cli, UsageErrorsGiveStatusTwo) {
         {"--decrypt", "f", "--password-env", "V", "extra"},
         {"-j", "0", "x"},
         {"--help=yes"},
+        {"-j"},
+        {"-j4x", "x"},
+        {"--jobs=", "x"},
+        {"--decrypt", "-", "--password-file", "-"},
+        {"-", "x", "-"},
     };
     for (const auto& args : cases) {
         const auto result = run(args);
