@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"DashReadsATorrentFromStdin", "\"$B\" --format tsv - <good.torrent", 0, "-\tabcd\t" + kLink + "\n", ""},
         ScriptCase{"DashFromAPipeBetweenFiles", "cat good.torrent | \"$B\" -j 2 good.torrent - good.torrent", 0,
                    kLink + "\n" + kLink + "\n" + kLink + "\n", ""},
-        ScriptCase{"DashFromATerminalLessDevice", "\"$B\" - </dev/zero", 1, "", "bt2magnet: -: not a regular file\n"},
+        ScriptCase{"DashFromADevice", "\"$B\" - </dev/zero", 1, "", "bt2magnet: -: not a regular file\n"},
         ScriptCase{"DashTwice", "\"$B\" - - <good.torrent", 2, "",
                    "bt2magnet: standard input ('-') can be read only once\n" + kTryHelp},
         ScriptCase{"DashWithPasswordFileDash", "\"$B\" --export x --password-file - - <good.torrent", 2, "",
