@@ -32,7 +32,8 @@ CliRun run(std::vector<std::string> args, bool errIsTerminal = false, ProgressTi
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::ostringstream out, err;
-    const int status = runCli(static_cast<int>(args.size()), argv.data(), out, err, errIsTerminal, progressTiming);
+    const int status = runCli(static_cast<int>(args.size()), argv.data(), out, err, CliTerminals{false, errIsTerminal},
+                              progressTiming);
     return {status, out.str(), err.str()};
 }
 
@@ -330,7 +331,8 @@ TEST(Cli, ProgressLineAppearsOnTerminalsAfterTheDelayAndIsErased) {
     EXPECT_EQ(shown.status, 1);
     EXPECT_EQ(shown.out, quiet.out);
     EXPECT_NE(shown.err.find(kErase + "0 torrents found, searching " + folder + "/"), std::string::npos) << shown.err;
-    EXPECT_NE(shown.err.find(kErase + "3/3 files done, "), std::string::npos) << shown.err;
+    // The walk streams: the count of files done has no total beside it.
+    EXPECT_NE(shown.err.find(kErase + "3 files done, "), std::string::npos) << shown.err;
     // The message about the bad file starts on an erased line, and the line is erased at the end.
     EXPECT_NE(shown.err.find(kErase + "bt2magnet: " + folder + "/a_bad.torrent: not bencoded\n"), std::string::npos)
         << shown.err;

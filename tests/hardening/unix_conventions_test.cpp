@@ -4,7 +4,6 @@
 // not regular, exact names in json and nothing raw on a terminal. Each case is a bash script with
 // its exact exit status, stdout and stderr.
 
-#include "convert/conversion_fakes.h"
 #include "hardening/child_process.h"
 #include "linkfile/rc4.h"
 #include "support/test_support.h"
@@ -23,8 +22,8 @@
 namespace {
 
 using namespace hardening_testing;
-using convert_testing::kAbcdHash;
-using convert_testing::torrentBytes;
+using testing_support::kAbcdHash;
+using testing_support::torrentBytes;
 using testing_support::TempDir;
 
 const std::string kLink = std::string("magnet:?xt=urn:btih:") + kAbcdHash;

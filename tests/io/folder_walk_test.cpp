@@ -226,9 +226,9 @@ TEST(FolderWalk, FilesAreReadRelativeToTheirHeldFolder) {
     walk(dir.path(), visitor);
     ASSERT_EQ(visitor.files.size(), 1u);
     fs::rename(dir.path() / "sub", dir.path() / "moved");
-    const FileBytes bytes = readFileBytes(visitor.files[0].location(), 100, FileKinds::regular);
-    ASSERT_EQ(bytes.error, ReadError::none);
-    EXPECT_EQ(bytes.view(), "content of x");
+    const auto bytes = readFileBytes(visitor.files[0].location(), 100, FileKinds::regular);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->view(), "content of x");
 }
 
 // Folders of long names down to a folder whose path is `length` bytes long, its slash included;
@@ -320,7 +320,7 @@ TEST(FolderWalk, PathsOfAnyLengthAreWalked) {
                            "enter R/z/", "file R/z/z.torrent"}));
     // Every file found can be read, whatever the length of its path.
     for (const FoundFile& file : visitor.files)
-        EXPECT_EQ(readFileBytes(file.location(), 1000, FileKinds::regular).error, ReadError::none) << file.path;
+        EXPECT_TRUE(readFileBytes(file.location(), 1000, FileKinds::regular)) << file.path;
     ::unlinkat(inner, "in.torrent", 0);
     ::close(inner);
 }

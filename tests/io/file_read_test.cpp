@@ -1,4 +1,4 @@
-#include "torrent/file_read.h"
+#include "io/file_read.h"
 
 #include "support/test_support.h"
 
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -43,25 +44,28 @@ TEST(FileRead, EachKindOfFileIsAcceptedOnlyWhereAsked) {
     const struct {
         std::string path;
         FileKinds kinds;
-        ReadError error;
+        std::optional<ReadError> error;  // none: read
         std::string content;
     } cases[] = {
-        {regular, FileKinds::regular, ReadError::none, "bytes"},
-        {regular, FileKinds::regularOrPipe, ReadError::none, "bytes"},
+        {regular, FileKinds::regular, std::nullopt, "bytes"},
+        {regular, FileKinds::regularOrPipe, std::nullopt, "bytes"},
         {fifo, FileKinds::regular, ReadError::notRegular, ""},
-        {fifo, FileKinds::regularOrPipe, ReadError::none, ""},  // no writer: at its end at once
+        {fifo, FileKinds::regularOrPipe, std::nullopt, ""},  // no writer: at its end at once
         {"/dev/null", FileKinds::regularOrPipe, ReadError::notRegular, ""},
         {"/dev/ptmx", FileKinds::regularOrPipe, ReadError::notRegular, ""},
         {"/dev/ptmx", FileKinds::regularPipeOrTerminal, ReadError::notRegular, ""},  // a master, not a terminal
         {terminal.slave, FileKinds::regularOrPipe, ReadError::notRegular, ""},
         // A terminal is read to the end of its first line.
-        {terminal.slave, FileKinds::regularPipeOrTerminal, ReadError::none, "typed\n"},
+        {terminal.slave, FileKinds::regularPipeOrTerminal, std::nullopt, "typed\n"},
         {dir.path().string(), FileKinds::regularOrPipe, ReadError::notAFile, ""},
     };
     for (const auto& c : cases) {
-        const FileBytes bytes = readFileBytes(FileLocation{c.path}, 100, c.kinds);
-        EXPECT_EQ(bytes.error, c.error) << c.path << " " << static_cast<int>(c.kinds);
-        EXPECT_EQ(bytes.view(), c.content) << c.path;
+        const auto bytes = readFileBytes(FileLocation{c.path}, 100, c.kinds);
+        EXPECT_EQ(bytes ? std::nullopt : std::optional(bytes.error().code), c.error)
+            << c.path << " " << static_cast<int>(c.kinds);
+        if (bytes) {
+            EXPECT_EQ(bytes->view(), c.content) << c.path;
+        }
     }
 }
 
@@ -78,10 +82,10 @@ TEST(FileRead, ANonBlockingPipeIsReadToItsEndAndStaysNonBlocking) {
         ::write(ends[1], "second", 6);
         ::close(ends[1]);
     });
-    const FileBytes bytes = readFileBytes(FileLocation{"-", AT_FDCWD, ends[0]}, 100, FileKinds::regularOrPipe);
+    const auto bytes = readFileBytes(FileLocation{"-", AT_FDCWD, ends[0]}, 100, FileKinds::regularOrPipe);
     writer.join();
-    EXPECT_EQ(bytes.error, ReadError::none);
-    EXPECT_EQ(bytes.view(), "first second");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->view(), "first second");
     EXPECT_NE(::fcntl(ends[0], F_GETFL) & O_NONBLOCK, 0);
     ::close(ends[0]);
 }
@@ -97,10 +101,12 @@ TEST(FileRead, PathsLongerThanTheKernelTakesAtOnceAreOpened) {
     ::close(bottom);
     std::string path = dir.path().string();
     for (int i = 0; i < 23; ++i) path += "/" + name;
-    const FileBytes bytes = readFileBytes(path + "/x", 100);
-    EXPECT_EQ(bytes.error, ReadError::none);
-    EXPECT_EQ(bytes.view(), "deep");
-    EXPECT_EQ(readFileBytes(path + "/missing", 100).systemError, ENOENT);
+    const auto bytes = readFileBytes(path + "/x", 100);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->view(), "deep");
+    const auto missing = readFileBytes(path + "/missing", 100);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().systemError, ENOENT);
     testing_support::removeContentsAtAnyDepth(dir.path());
 }
 
