@@ -119,7 +119,9 @@ class TorrentCounter final : public FolderVisitor {
 public:
     bool shouldStop() override { return false; }
     void enterFolder(const std::string&) override {}
-    void torrentFile(const std::string&) override { ++count; }
+    void torrentFile(const FoundFile& file) override {
+        if (file.kind != FoundFile::Kind::notRegular) ++count;  // the window passes over the others
+    }
     void unreadableFolder(const std::string&, int) override {}
     std::size_t count = 0;
 };
