@@ -220,7 +220,8 @@ TEST(BatchConversion, PassesOverVanishedFoldersAndLinkLoopsWithoutAWord) {
 }
 
 // A FIFO whose writer never writes and a link to /dev/ptmx match the pattern but are not regular
-// files: they are passed over unopened, so the batch ends with the good torrent converted.
+// files: they are passed over unopened and counted as skipped, so the batch ends with the good
+// torrent converted.
 TEST(BatchConversion, PassesOverFilesThatAreNotRegularWithoutOpeningThem) {
     TempDir dir;
     dir.write("b.torrent", torrentBytes("abcd"));
@@ -235,7 +236,9 @@ TEST(BatchConversion, PassesOverFilesThatAreNotRegularWithoutOpeningThem) {
     const std::string root = dir.path().string() + "/";
     EXPECT_EQ(window.sourceRows(), (Rows{root + "b.torrent"}));
     EXPECT_EQ(countOf(window.log, converting(root + "a.torrent")), 0);
-    EXPECT_EQ(window.log.back(), completion(dir.path().string()).back());
+    EXPECT_EQ(window.log.back(), "message: " + dir.path().string() +
+                                     "\r\n  路径下的所有BT文件转换完毕 \r\n其中 2 个文件不是有效的BT种子，已跳过：\r\n" + root +
+                                     "a.torrent\r\n" + root + "c.torrent | 转换结束");
 }
 
 }  // namespace
