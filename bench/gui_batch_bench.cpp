@@ -119,9 +119,7 @@ class TorrentCounter final : public FolderVisitor {
 public:
     bool shouldStop() override { return false; }
     void enterFolder(const std::string&) override {}
-    void torrentFile(const FoundFile& file) override {
-        if (file.kind != FoundFile::Kind::notRegular) ++count;  // the window passes over the others
-    }
+    void torrentFile(const FoundFile&) override { ++count; }
     void unreadableFolder(const std::string&, int) override {}
     std::size_t count = 0;
 };
