@@ -6,6 +6,7 @@
 #include "torrent/torrent_file_info.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -33,16 +34,23 @@ public:
     }
     void enterFolder(const std::string& folder) override { context_.folderLabel.setText(kSearchingFolder + folder); }
     void torrentFile(const FoundFile& file) override {
-        if (file.kind != FoundFile::Kind::notRegular) {
-            context_.fileLabel.setText(kConvertingFile + file.path);
-            if (convertFoundTorrent(context_.tables, file.path, file.location()) == LoadError::none) return;
-        }
-        ++skipped_.count;
-        if (skipped_.firstPaths.size() < kSkippedPathsShown) skipped_.firstPaths.push_back(file.path);
+        convert(file.path, file.kind == FoundFile::Kind::notRegular ? std::nullopt : std::optional(file.location()));
     }
     void unreadableFolder(const std::string&, int) override {}
+    // A file the user named (dropped, or given at start-up): read by its path.
+    void namedFile(const std::string& path) { convert(path, FileLocation{path}); }
 
 private:
+    // Converts the file where `location` says, or counts it as skipped (none: never to be opened).
+    void convert(const std::string& path, const std::optional<FileLocation>& location) {
+        if (location) {
+            context_.fileLabel.setText(kConvertingFile + path);
+            if (convertFoundTorrent(context_.tables, path, *location) == LoadError::none) return;
+        }
+        ++skipped_.count;
+        if (skipped_.firstPaths.size() < kSkippedPathsShown) skipped_.firstPaths.push_back(path);
+    }
+
     ConversionContext& context_;
     SkippedFiles& skipped_;
 };
@@ -119,7 +127,7 @@ void convertDroppedItems(ConversionContext& context, const std::vector<std::stri
         } else {
             onlyFolder = false;
             if (visitor.shouldStop()) return;
-            visitor.torrentFile(item);
+            visitor.namedFile(item);
         }
     }
     if (onlyFolder) {
