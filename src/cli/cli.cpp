@@ -92,6 +92,7 @@ std::string describeReadFailure(const Failure<ReadError>& failed) {
     switch (failed.code) {
     case ReadError::tooLarge: return "too large";
     case ReadError::notRegular: return "not a regular file";
+    case ReadError::outOfMemory: return "out of memory";
     case ReadError::cannotOpen:
     case ReadError::notAFile: break;
     }
