@@ -119,7 +119,7 @@ class TorrentCounter final : public FolderVisitor {
 public:
     bool shouldStop() override { return false; }
     void enterFolder(const std::string&) override {}
-    void torrentFile(const std::string&) override { ++count; }
+    void torrentFile(const FoundFile&) override { ++count; }
     void unreadableFolder(const std::string&, int) override {}
     std::size_t count = 0;
 };

@@ -1,11 +1,16 @@
 #include "cli/cli.h"
 
+#include "cli/descriptor_output.h"
+#include "cli/export_target.h"
 #include "cli/options.h"
 #include "cli/ordered_conversion.h"
 #include "cli/password.h"
 #include "cli/progress_line.h"
 #include "cli/record_format.h"
+#include "cli/terminal_text.h"
 #include "bt2magnet/version.h"
+#include "io/descriptor_write.h"
+#include "io/file_read.h"
 #include "io/folder_walk.h"
 #include "kernel/text_encoding.h"
 #include "linkfile/link_export.h"
@@ -13,109 +18,160 @@
 #include "torrent/load_reason.h"
 #include "torrent/torrent_facts.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
-#include <utility>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 namespace {
 
-// Collects the torrent files below a folder, in walk order; unreadable folders are reported.
-class PathCollector final : public FolderVisitor {
+// Hands the files a walk finds to the conversion as they are found; what the walk cannot reach
+// takes its place in the output order as a failure.
+class WalkFeed final : public FolderVisitor {
 public:
-    PathCollector(std::vector<std::string>& paths, std::ostream& err, ProgressLine& progress, int& status)
-        : paths_(paths), err_(err), progress_(progress), status_(status) {}
+    WalkFeed(OrderedConversion& conversion, ProgressLine& progress, const bool& stopped)
+        : conversion_(conversion), progress_(progress), stopped_(stopped) {}
 
-    bool shouldStop() override { return false; }
-    void enterFolder(const std::string& folder) override { progress_.searching(folder, paths_.size()); }
-    void torrentFile(const std::string& path) override { paths_.push_back(path); }
+    bool shouldStop() override { return stopped_; }
+    void enterFolder(const std::string& folder) override { progress_.searching(folder, found_); }
+    void torrentFile(const FoundFile& file) override {
+        ++found_;
+        ConversionInput input{file.path, file.location(), FileKinds::regular, file.folder, {}};
+        if (file.kind == FoundFile::Kind::notRegular) input.failure = "not a regular file";
+        if (file.kind == FoundFile::Kind::unreachable)
+            input.failure = std::string("cannot open: ") + std::strerror(file.error);
+        conversion_.add(std::move(input));
+    }
     void unreadableFolder(const std::string& folder, int error) override {
-        progress_.clear();
-        err_ << "bt2magnet: " << folder << ": cannot read folder: " << std::strerror(error) << '\n';
-        status_ = 1;
+        conversion_.add({folder, {}, FileKinds::regular, nullptr,
+                         std::string("cannot read folder: ") + std::strerror(error)});
     }
 
 private:
-    std::vector<std::string>& paths_;
-    std::ostream& err_;
+    OrderedConversion& conversion_;
     ProgressLine& progress_;
-    int& status_;
+    const bool& stopped_;
+    std::size_t found_ = 0;
 };
 
 bool isFolder(const std::string& path) {
+    const int fd = openLongPath(AT_FDCWD, path, O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    ::close(fd);
+    return folder;
 }
 
-int decrypt(const CliOptions& options, const std::string& password, std::ostream& out, std::ostream& err) {
-    const auto bytes = readLinkFileBytes(*options.decryptFile);
-    if (!bytes) {
-        const Failure<ReadError>& failed = bytes.error();
-        err << "bt2magnet: " << *options.decryptFile << ": "
-            << (failed.code == ReadError::tooLarge ? std::string("too large")
-                                                   : std::string("cannot open: ") + std::strerror(failed.systemError))
-            << '\n';
+// Files waiting for a worker may each hold their folder open: their number stays well inside the
+// descriptor limit, next to the walk's own folders and the files being read.
+std::size_t conversionWindow(unsigned jobs) {
+    rlimit limit{};
+    const std::size_t wanted = 32 * static_cast<std::size_t>(jobs);
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+    constexpr std::size_t kReserved = 48;  // standard streams, the walk's folders, the odd library file
+    const auto available = static_cast<std::size_t>(limit.rlim_cur);
+    const std::size_t spare = available > kReserved + jobs ? available - kReserved - jobs : 1;
+    return std::clamp<std::size_t>(spare, 1, wanted);
+}
+
+std::string shown(const std::string& path) { return escapedForTerminal(path); }
+
+int reportWriteError(const std::ostream& out, std::ostream& err) {
+    err << "bt2magnet: write error: " << std::strerror(writeFailure(out)) << '\n';
+    return 1;
+}
+
+std::string describeReadFailure(const Failure<ReadError>& failed) {
+    switch (failed.code) {
+    case ReadError::tooLarge: return "too large";
+    case ReadError::notRegular: return "not a regular file";
+    case ReadError::outOfMemory: return "out of memory";
+    case ReadError::cannotOpen:
+    case ReadError::notAFile: break;
+    }
+    return std::string("cannot open: ") + std::strerror(failed.systemError);
+}
+
+int decrypt(const CliOptions& options, const std::string& password, std::ostream& out, std::ostream& err,
+            CliTerminals terminals) {
+    const std::string& path = *options.decryptFile;
+    const FileLocation location = path == "-" ? FileLocation{"-", AT_FDCWD, STDIN_FILENO} : FileLocation{path};
+    const auto file = readFileBytes(location, kLinkFileSizeLimit, FileKinds::regularOrPipe);
+    if (!file) {
+        err << "bt2magnet: " << shown(path) << ": " << describeReadFailure(file.error()) << '\n';
         return 1;
     }
-    out << displayTextFromGb18030(decryptLinkFileText(*bytes, passwordKey(password))) << std::flush;
-    return 0;
+    const std::string text = displayTextFromGb18030(decryptLinkFileText(file->view(), passwordKey(password)));
+    out << (terminals.out ? controlsReplaced(text) : text) << std::flush;
+    return out ? 0 : reportWriteError(out, err);
+}
+
+// The export, opened where its target says: through standard output or another descriptor, into
+// a FIFO or device in place, or as a file replaced in one step.
+Result<LinkExport, ExportError> openExport(const CliOptions& options, const ExportTarget& target,
+                                           const std::optional<std::string>& password) {
+    const std::string& path = *options.exportFile;
+    const std::optional<std::string> key = password ? std::optional(passwordKey(*password)) : std::nullopt;
+    switch (target.kind) {
+    case ExportTarget::Kind::standardOutput:
+        return LinkExport::openInPlace(DescriptorWriter(STDOUT_FILENO), options.exportNames, key);
+    case ExportTarget::Kind::descriptor:
+        return LinkExport::openInPlace(DescriptorWriter(target.fd), options.exportNames, key);
+    case ExportTarget::Kind::inPlace: {
+        auto writer = DescriptorWriter::open(path);
+        if (!writer) return failure(ExportError::cannotSave, writer.error().systemError);
+        return LinkExport::openInPlace(std::move(*writer), options.exportNames, key);
+    }
+    case ExportTarget::Kind::file: break;
+    }
+    return LinkExport::open(path, options.exportNames, key);
 }
 
 void reportExportFailure(const CliOptions& options, const Failure<ExportError>& failed, std::ostream& err) {
-    err << "bt2magnet: cannot save " << *options.exportFile << ": "
+    err << "bt2magnet: cannot save " << shown(*options.exportFile) << ": "
         << (failed.code == ExportError::outOfMemory ? std::string("out of memory") : std::strerror(failed.systemError))
         << '\n';
 }
 
 }  // namespace
 
-int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsTerminal,
+int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTerminals terminals,
            ProgressTiming progressTiming) {
     const auto parsed = parseCliOptions(argc, argv);
     if (!parsed) {
-        err << "bt2magnet: " << parsed.error().code << "\nTry 'bt2magnet --help' for more information.\n";
+        err << "bt2magnet: " << escapedForTerminal(parsed.error().code) << "\nTry 'bt2magnet --help' for more information.\n";
         return 2;
     }
     const CliOptions& options = *parsed;
-    if (options.help) {
-        out << kCliUsage;
-        return 0;
-    }
-    if (options.version) {
-        out << "bt2magnet " BT2MAGNET_VERSION "\n";
-        return 0;
+    if (options.help || options.version) {
+        out << (options.help ? kCliUsage : "bt2magnet " BT2MAGNET_VERSION "\n") << std::flush;
+        return out ? 0 : reportWriteError(out, err);
     }
     std::optional<std::string> password;
     if (options.passwordFile || options.passwordEnv) {
         auto read = readPassword(options);
         if (!read) {
-            err << "bt2magnet: " << read.error().code << '\n';
+            err << "bt2magnet: " << escapedForTerminal(read.error().code) << '\n';
             return 2;
         }
         password = std::move(*read);
     }
-    if (options.decryptFile) return decrypt(options, *password, out, err);
+    if (options.decryptFile) return decrypt(options, *password, out, err, terminals);
 
-    int status = 0;
-    ProgressLine progress(errIsTerminal ? &err : nullptr, progressTiming);
-    std::vector<std::string> files;
-    PathCollector collector(files, err, progress, status);
-    for (const std::string& path : options.paths) {
-        if (isFolder(path))
-            walkFolder(path, collector);
-        else
-            files.push_back(path);
-    }
-
-    // The export file is written while the torrents are converted, and replaces the old one at the end.
+    // The export is written while the torrents are converted; a file replaces the old one at the end.
     std::optional<LinkExport> exported;
     std::optional<Failure<ExportError>> exportFailure;
+    const ExportTarget target = options.exportFile ? exportTargetOf(*options.exportFile) : ExportTarget{};
+    const bool exportToStdout = target.kind == ExportTarget::Kind::standardOutput;
     if (options.exportFile) {
-        auto opened = LinkExport::open(*options.exportFile, options.exportNames,
-                                       password ? std::optional(passwordKey(*password)) : std::nullopt);
+        auto opened = openExport(options, target, password);
         if (!opened) {
             reportExportFailure(options, opened.error(), err);
             return 1;
@@ -123,36 +179,60 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, bool err
         exported.emplace(std::move(*opened));
     }
 
+    int status = 0;
+    bool outputFailed = false;
+    ProgressLine progress(terminals.err ? &err : nullptr, progressTiming);
+    std::size_t done = 0;
     const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
     const TrackerUrls trackers = options.fullLinks ? TrackerUrls::collected : TrackerUrls::leftOut;
-    convertInOrder(files, jobs, trackers, [&](std::size_t index, Conversion& result) {
-        progress.converted(index + 1, files.size());
-        if (!result) {
+    OrderedConversion conversion(jobs, conversionWindow(jobs), trackers, [&](const ConversionInput& input,
+                                                                                Conversion& result) {
+        if (outputFailed) return;
+        progress.converted(++done);
+        if (!input.failure.empty() || !result) {
             progress.clear();
-            err << "bt2magnet: " << files[index] << ": " << describeLoadStatus(result.error()) << '\n';
+            err << "bt2magnet: " << shown(input.path) << ": "
+                << (input.failure.empty() ? describeLoadStatus(result.error()) : input.failure) << '\n';
             status = 1;
             return;
         }
         const TorrentFacts& facts = *result;
         if (!exported) {
-            out << formatRecord(files[index], facts, options.format, options.fullLinks);
+            if (!(out << formatRecord(input.path, facts, options.format, options.fullLinks))) outputFailed = true;
         } else if (!exportFailure) {
             auto added = exported->add(tableNameFromStored(facts.name), recordLink(facts, options.fullLinks));
             if (!added) exportFailure = added.error();
         }
     });
+    WalkFeed feed(conversion, progress, outputFailed);
+    for (const std::string& path : options.paths) {
+        if (outputFailed) break;
+        if (path == "-")
+            conversion.add({"-", {"-", AT_FDCWD, STDIN_FILENO}, FileKinds::regularOrPipe, nullptr, {}});
+        else if (isFolder(path))
+            walkFolder(path, feed);
+        else
+            conversion.add({path, {path}, FileKinds::regularOrPipe, nullptr, {}});
+    }
+    conversion.finish();
     progress.clear();
-    out << std::flush;
+    if (outputFailed || !out.flush()) return reportWriteError(out, err);
     if (exported) {
         if (!exportFailure) {
             if (auto committed = exported->commit(); !committed) exportFailure = committed.error();
         }
         if (exportFailure) {
+            // Standard output that cannot take the export is a write error like any other.
+            if (exportToStdout && exportFailure->code == ExportError::cannotSave) {
+                err << "bt2magnet: write error: " << std::strerror(exportFailure->systemError) << '\n';
+                return 1;
+            }
             reportExportFailure(options, *exportFailure, err);
             return 1;
         }
         const std::size_t count = exported->linkCount();
-        err << "bt2magnet: saved " << count << (count == 1 ? " link" : " links") << " to " << *options.exportFile
+        err << "bt2magnet: saved " << count << (count == 1 ? " link" : " links") << " to "
+            << (exportToStdout ? std::string("standard output") : shown(*options.exportFile))
             << (password ? " (encrypted)" : "") << '\n';
     }
     return status;

@@ -1,19 +1,47 @@
 #include "cli/cli.h"
+#include "cli/descriptor_output.h"
 
 #include <malloc.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <iostream>
+#include <ostream>
+
+namespace {
+
+// A closed standard stream gets /dev/null opened the wrong way round in its place: writes to it
+// (or reads from it) fail as they would have, and no file this program opens can take its number
+// and receive output meant for the stream.
+void keepStandardStreamsTaken() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) >= 0) continue;
+        const int placeholder = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (placeholder >= 0 && placeholder != fd) {
+            ::dup2(placeholder, fd);
+            ::close(placeholder);
+        }
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    keepStandardStreamsTaken();
     // Going over a file-size limit then fails the write (and the export says so) instead of killing us.
     std::signal(SIGXFSZ, SIG_IGN);
-    std::ios::sync_with_stdio(false);
     // Every torrent is read into a fresh buffer of up to a few MB: keep freed memory in the heap for
     // the next file instead of mapping, faulting in and returning new pages each time.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
-    return runCli(argc, argv, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+    DescriptorOutput outBuffer(STDOUT_FILENO);
+    DescriptorOutput errBuffer(STDERR_FILENO);
+    std::ostream out(&outBuffer);
+    std::ostream err(&errBuffer);
+    err << std::unitbuf;  // messages go out as they are written, as on any stderr
+    const int status = runCli(argc, argv, out, err, {isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1});
+    err.flush();
+    return status;
 }

@@ -1,9 +1,9 @@
 #include "cli/options.h"
 
-#include <utility>
-
 #include <charconv>
+#include <getopt.h>
 #include <string_view>
+#include <utility>
 
 const char* const kCliUsage =
     "Usage: bt2magnet [OPTIONS] PATH...\n"
@@ -11,7 +11,8 @@ const char* const kCliUsage =
     "\n"
     "Prints the magnet link of every BitTorrent metainfo file given. A folder is searched\n"
     "with all its sub-folders for *.torrent files (folders whose names begin with '.' are\n"
-    "left out); a file is read whatever its name.\n"
+    "left out; only regular files are read there); a file is read whatever its name.\n"
+    "A PATH of '-' reads one torrent from standard input.\n"
     "\n"
     "Options:\n"
     "  --format FORMAT       links (default): one magnet link per line\n"
@@ -19,128 +20,152 @@ const char* const kCliUsage =
     "                        tsv:   path<TAB>name<TAB>link (tab, line break, backslash escaped)\n"
     "                        json:  one object per line: path, name, info_hash (v1),\n"
     "                               info_hash_v2 (BitTorrent v2), magnet, total_length,\n"
-    "                               file_count\n"
+    "                               file_count; path_bytes and name_bytes (base64) when\n"
+    "                               the path or name is not UTF-8\n"
     "  --full-links          full magnet links: besides the info hash (btih, and btmh for\n"
     "                        BitTorrent v2) the name (dn), total length (xl) and every\n"
     "                        tracker (tr), for sharing beyond DHT; in every format and --export\n"
     "  --export FILE         write the links to FILE as a GB18030 text file, CR LF line ends,\n"
-    "                        instead of printing them (the file is replaced in one step)\n"
+    "                        instead of printing them (the file is replaced in one step;\n"
+    "                        '-' writes to standard output, a FIFO or device is written to)\n"
     "  --names               with --export: write each line as [name]link\n"
     "  --password-file F     with --export: encrypt the file (RC4) with the first line of F;\n"
-    "                        with --decrypt: the password to decrypt with ('-' reads stdin)\n"
+    "                        with --decrypt: the password to decrypt with ('-' reads stdin;\n"
+    "                        only the first line counts, without its line break)\n"
     "  --password-env VAR    the same, the password taken from the environment variable VAR\n"
-    "  --decrypt FILE        print the text of an exported (encrypted) link file\n"
+    "                        (a value holding a line break is refused)\n"
+    "  --decrypt FILE        print the text of an exported (encrypted) link file ('-': stdin)\n"
     "  -j, --jobs N          convert on N threads (default: one per processor core)\n"
-    "  --help                show this help\n"
+    "  -h, --help            show this help\n"
     "  --version             show the version\n"
+    "  --                    every argument after it is a PATH\n"
     "\n"
     "Examples:\n"
-    "  bt2magnet movie.torrent\n"
-    "  bt2magnet --format named ~/Downloads\n"
-    "  bt2magnet --format json -j 1 a.torrent b.torrent\n"
-    "  bt2magnet --full-links private.torrent\n"
+    "  bt2magnet movie.torrent                    one torrent's link\n"
+    "  bt2magnet --format named ~/Downloads       every torrent below a folder, with names\n"
+    "  bt2magnet --format json -j4 a.torrent b.torrent\n"
+    "                                             json records, converted on four threads\n"
+    "  bt2magnet --full-links private.torrent     a link with name, length and trackers\n"
+    "  curl -s URL | bt2magnet -                  a torrent from standard input\n"
     "  bt2magnet --export links.txt --names --password-file ~/.linkpass ~/Downloads\n"
+    "                                             an encrypted link file with names\n"
     "  bt2magnet --decrypt links.txt --password-env LINK_PASSWORD\n"
+    "                                             the text of that file again\n"
     "\n"
     "A BitTorrent v2-only torrent gets a magnet:?xt=urn:btmh:1220... link (SHA-256).\n"
     "\n"
-    "Exit status: 0 when every input was a readable torrent, 1 when any was not (each one is\n"
-    "named on stderr with the reason), 2 for a usage error.\n"
-    "Passwords are never taken on the command line, where other users could read them.\n";
+    "Exit status:\n"
+    "  0  every input was a readable torrent and all output was written\n"
+    "  1  some input was not a readable torrent or could not be reached (each one is named\n"
+    "     on stderr with the reason), or the output or the export could not be written\n"
+    "  2  usage error: unknown option, missing value, bad password setting\n"
+    "\n"
+    "Passwords are never taken on the command line, where other users could read them.\n"
+    "Names and paths on stderr show control characters and bytes that are not UTF-8 as \\xHH.\n";
+
+namespace {
+
+// Codes of the long options, apart from the short ones so that messages can tell them apart.
+enum LongOption : int {
+    format = 256, fullLinks, exportFile, names, passwordFile, passwordEnv, decrypt, jobs, help, version, password
+};
+
+constexpr option kOptions[] = {
+    {"format", required_argument, nullptr, LongOption::format},
+    {"full-links", no_argument, nullptr, LongOption::fullLinks},
+    {"export", required_argument, nullptr, LongOption::exportFile},
+    {"names", no_argument, nullptr, LongOption::names},
+    {"password-file", required_argument, nullptr, LongOption::passwordFile},
+    {"password-env", required_argument, nullptr, LongOption::passwordEnv},
+    {"decrypt", required_argument, nullptr, LongOption::decrypt},
+    {"jobs", required_argument, nullptr, LongOption::jobs},
+    {"help", no_argument, nullptr, LongOption::help},
+    {"version", no_argument, nullptr, LongOption::version},
+    // Only to say why it is not there.
+    {"password", optional_argument, nullptr, LongOption::password},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::optional<OutputFormat> formatNamed(std::string_view name) {
+    if (name == "links") return OutputFormat::links;
+    if (name == "named") return OutputFormat::named;
+    if (name == "tsv") return OutputFormat::tsv;
+    if (name == "json") return OutputFormat::json;
+    return std::nullopt;
+}
+
+std::string checkCombination(const CliOptions& options) {
+    const bool password = options.passwordFile || options.passwordEnv;
+    int stdinReaders = options.passwordFile == "-" ? 1 : 0;
+    stdinReaders += options.decryptFile == "-" ? 1 : 0;
+    for (const std::string& path : options.paths) stdinReaders += path == "-" ? 1 : 0;
+    if (options.passwordFile && options.passwordEnv) return "give --password-file or --password-env, not both";
+    if (stdinReaders > 1) return "standard input ('-') can be read only once";
+    if (options.decryptFile) {
+        if (!options.paths.empty() || options.exportFile) return "--decrypt takes no other paths and no --export";
+        if (!password) return "--decrypt needs --password-file or --password-env";
+        return {};
+    }
+    if (options.paths.empty()) return "no PATH given";
+    if ((password || options.exportNames) && !options.exportFile)
+        return "--names, --password-file and --password-env need --export (or --decrypt)";
+    return {};
+}
+
+}  // namespace
 
 Result<CliOptions, std::string> parseCliOptions(int argc, char** argv) {
-    std::string error;
     CliOptions options;
-    bool onlyPaths = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (onlyPaths || arg == "-" || arg.empty() || arg[0] != '-') {
-            options.paths.emplace_back(arg);
-            continue;
-        }
-        // "--name=value" and "--name value" alike.
-        std::string_view name = arg;
-        std::optional<std::string> inlineValue;
-        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            inlineValue = std::string(arg.substr(eq + 1));
-        }
-        const auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 < argc) return std::string(argv[++i]);
-            error = "option " + std::string(name) + " needs a value";
-            return std::nullopt;
-        };
-        const auto flag = [&](bool& target) {
-            if (inlineValue) {
-                error = "option " + std::string(name) + " takes no value";
-                return false;
+    // GNU getopt: options and paths in any order, "--" ends the options. Messages are ours.
+    ::opterr = 0;
+    ::optind = 0;
+    for (;;) {
+        const int code = ::getopt_long(argc, argv, ":j:h", kOptions, nullptr);
+        if (code == -1) break;
+        // For messages: a long option (optopt 0 when unknown, else its code) came whole in the
+        // argument before optind, "--name[=value]"; a short one is the character in optopt.
+        const bool longForm = ::optopt == 0 || ::optopt >= 256;
+        const std::string_view written = argv[::optind - 1];
+        const std::string shown = longForm ? std::string(written.substr(0, written.find('=')))
+                                           : "-" + std::string(1, static_cast<char>(::optopt));
+        switch (code) {
+        case ':': return failure("option " + shown + " needs a value");
+        case '?':
+            return failure(::optopt >= 256 ? "option " + shown + " takes no value" : "unknown option '" + shown + "'");
+        case 'h':
+        case LongOption::help: options.help = true; break;
+        case LongOption::version: options.version = true; break;
+        case LongOption::names: options.exportNames = true; break;
+        case LongOption::fullLinks: options.fullLinks = true; break;
+        case LongOption::format: {
+            const auto format = formatNamed(::optarg);
+            if (!format) {
+                return failure("unknown format '" + std::string(::optarg) + "' (links, named, tsv or json)");
             }
-            target = true;
-            return true;
-        };
-        if (name == "--") {
-            onlyPaths = true;
-        } else if (name == "--help" || name == "-h") {
-            if (!flag(options.help)) return failure(std::move(error));
-        } else if (name == "--version") {
-            if (!flag(options.version)) return failure(std::move(error));
-        } else if (name == "--names") {
-            if (!flag(options.exportNames)) return failure(std::move(error));
-        } else if (name == "--full-links") {
-            if (!flag(options.fullLinks)) return failure(std::move(error));
-        } else if (name == "--format") {
-            const auto format = value();
-            if (!format) return failure(std::move(error));
-            if (*format == "links") options.format = OutputFormat::links;
-            else if (*format == "named") options.format = OutputFormat::named;
-            else if (*format == "tsv") options.format = OutputFormat::tsv;
-            else if (*format == "json") options.format = OutputFormat::json;
-            else {
-                error = "unknown format '" + *format + "' (links, named, tsv or json)";
-                return failure(std::move(error));
-            }
-        } else if (name == "--export") {
-            if (!(options.exportFile = value())) return failure(std::move(error));
-        } else if (name == "--password-file") {
-            if (!(options.passwordFile = value())) return failure(std::move(error));
-        } else if (name == "--password-env") {
-            if (!(options.passwordEnv = value())) return failure(std::move(error));
-        } else if (name == "--decrypt") {
-            if (!(options.decryptFile = value())) return failure(std::move(error));
-        } else if (name == "-j" || name == "--jobs") {
-            const auto jobs = value();
-            if (!jobs) return failure(std::move(error));
+            options.format = *format;
+            break;
+        }
+        case LongOption::exportFile: options.exportFile = ::optarg; break;
+        case LongOption::passwordFile: options.passwordFile = ::optarg; break;
+        case LongOption::passwordEnv: options.passwordEnv = ::optarg; break;
+        case LongOption::decrypt: options.decryptFile = ::optarg; break;
+        case 'j':
+        case LongOption::jobs: {
+            const std::string_view jobs = ::optarg;
             unsigned parsed = 0;
-            const auto [end, ec] = std::from_chars(jobs->data(), jobs->data() + jobs->size(), parsed);
-            if (ec != std::errc() || end != jobs->data() + jobs->size() || parsed == 0 || parsed > 256) {
-                error = "--jobs needs a number from 1 to 256";
-                return failure(std::move(error));
+            const auto [end, ec] = std::from_chars(jobs.data(), jobs.data() + jobs.size(), parsed);
+            if (ec != std::errc() || end != jobs.data() + jobs.size() || parsed == 0 || parsed > 256) {
+                return failure(std::string("--jobs needs a number from 1 to 256"));
             }
             options.jobs = parsed;
-        } else if (name == "--password") {
-            error = "passwords are not taken on the command line; use --password-file or --password-env";
-            return failure(std::move(error));
-        } else {
-            error = "unknown option '" + std::string(arg) + "'";
-            return failure(std::move(error));
+            break;
+        }
+        case LongOption::password:
+            return failure(std::string("passwords are not taken on the command line; use --password-file or --password-env"));
         }
     }
+    for (int i = ::optind; i < argc; ++i) options.paths.emplace_back(argv[i]);
     if (options.help || options.version) return options;
-
-    const bool password = options.passwordFile || options.passwordEnv;
-    if (options.passwordFile && options.passwordEnv) {
-        error = "give --password-file or --password-env, not both";
-    } else if (options.decryptFile) {
-        if (!options.paths.empty() || options.exportFile)
-            error = "--decrypt takes no other paths and no --export";
-        else if (!password)
-            error = "--decrypt needs --password-file or --password-env";
-    } else if (options.paths.empty()) {
-        error = "no PATH given";
-    } else if ((password || options.exportNames) && !options.exportFile) {
-        error = "--names, --password-file and --password-env need --export (or --decrypt)";
-    }
-    if (!error.empty()) return failure(std::move(error));
+    if (std::string wrong = checkCombination(options); !wrong.empty()) return failure(std::move(wrong));
     return options;
 }

@@ -1,61 +1,69 @@
 #include "cli/ordered_conversion.h"
 
+#include <algorithm>
 
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <thread>
 
-void convertInOrder(const std::vector<std::string>& paths, unsigned jobs, TrackerUrls trackers,
-                    const std::function<void(std::size_t, Conversion&)>& consume) {
-    const std::size_t count = paths.size();
-    if (jobs <= 1 || count <= 1) {
-        for (std::size_t i = 0; i < count; ++i) {
-            Conversion result = readTorrentFacts(paths[i], trackers);
-            consume(i, result);
-        }
+// Only the facts the command line prints: no dates or file paths to build.
+Conversion OrderedConversion::convert(const ConversionInput& input) const {
+    if (!input.failure.empty()) return failure(LoadError::cannotOpen);
+    return readTorrentFacts(input.location, input.kinds, trackers_);
+}
+
+OrderedConversion::OrderedConversion(unsigned jobs, std::size_t window, TrackerUrls trackers, Consumer consume)
+    : trackers_(trackers), consume_(std::move(consume)), slots_(jobs > 1 ? std::max<std::size_t>(window, 1) : 1) {
+    if (jobs <= 1) return;
+    for (unsigned j = 0; j < jobs; ++j) workers_.emplace_back([this] { work(); });
+}
+
+OrderedConversion::~OrderedConversion() { finish(); }
+
+void OrderedConversion::add(ConversionInput input) {
+    if (workers_.empty()) {
+        Conversion result = convert(input);
+        consume_(input, result);
         return;
     }
+    std::unique_lock lock(mutex_);
+    while (added_ - consumed_ >= slots_.size()) consumeNext(lock);
+    slots_[added_ % slots_.size()].input = std::move(input);
+    ++added_;
+    changed_.notify_all();
+}
 
-    // Workers take the next index while it lies within `window` of the one consumed next, so a
-    // slow file never lets finished results pile up without bound.
-    const std::size_t window = 32 * static_cast<std::size_t>(jobs);
-    std::vector<std::optional<Conversion>> slots(window);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t nextToTake = 0;
-    std::size_t nextToConsume = 0;
+void OrderedConversion::finish() {
+    if (workers_.empty()) return;
+    std::unique_lock lock(mutex_);
+    while (consumed_ < added_) consumeNext(lock);
+    closing_ = true;
+    changed_.notify_all();
+    lock.unlock();
+    workers_.clear();  // joins them
+}
 
-    const auto work = [&] {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            changed.wait(lock, [&] { return nextToTake >= count || nextToTake < nextToConsume + window; });
-            if (nextToTake >= count) return;
-            const std::size_t index = nextToTake++;
-            lock.unlock();
-            Conversion result = readTorrentFacts(paths[index], trackers);
-            lock.lock();
-            slots[index % window] = std::move(result);
-            changed.notify_all();
-        }
-    };
-    std::vector<std::jthread> workers;
-    for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work);
-
-    while (nextToConsume < count) {
-        std::optional<Conversion> result;
-        {
-            std::unique_lock lock(mutex);
-            auto& slot = slots[nextToConsume % window];
-            changed.wait(lock, [&] { return slot.has_value(); });
-            result = std::move(slot);
-            slot.reset();
-        }
-        consume(nextToConsume, *result);
-        {
-            std::lock_guard lock(mutex);
-            ++nextToConsume;
-        }
-        changed.notify_all();
+void OrderedConversion::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return taken_ < added_ || closing_; });
+        if (taken_ == added_) return;
+        Slot& slot = slots_[taken_++ % slots_.size()];
+        // The slot is not touched by anyone else until its result is there and handed over.
+        lock.unlock();
+        Conversion result = convert(slot.input);
+        lock.lock();
+        slot.result = std::move(result);
+        changed_.notify_all();
     }
+}
+
+void OrderedConversion::consumeNext(std::unique_lock<std::mutex>& lock) {
+    Slot& slot = slots_[consumed_ % slots_.size()];
+    changed_.wait(lock, [&] { return slot.result.has_value(); });
+    Conversion result = std::move(*slot.result);
+    slot.result.reset();
+    ConversionInput input = std::move(slot.input);
+    lock.unlock();
+    consume_(input, result);
+    lock.lock();
+    ++consumed_;
+    changed_.notify_all();
 }

@@ -4,36 +4,32 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
-#include <iterator>
+#include <unistd.h>
 
 Result<std::string, std::string> readPassword(const CliOptions& options) {
     std::string text;
     if (options.passwordEnv) {
         const char* value = std::getenv(options.passwordEnv->c_str());
-        if (!value) {
-            return failure("environment variable " + *options.passwordEnv + " is not set");
-        }
+        if (!value) return failure("environment variable " + *options.passwordEnv + " is not set");
         text = value;
+        // Cutting it at the break would encrypt with less than the user set, without a word.
+        if (text.find_first_of("\r\n") != std::string::npos) return failure(std::string("password holds a line break"));
     } else if (options.passwordFile) {
         constexpr std::size_t kPasswordFileLimit = 1 << 20;
-        if (*options.passwordFile == "-") {
-            std::getline(std::cin, text);
-        } else {
-            auto file = readFileBytes(*options.passwordFile, kPasswordFileLimit);
-            if (!file) {
-                const int systemError = file.error().systemError;
-                return failure("cannot read password file " + *options.passwordFile +
-                               (systemError ? std::string(": ") + std::strerror(systemError) : std::string()));
-            }
-            text = file->view();
+        const std::string& path = *options.passwordFile;
+        const FileLocation location = path == "-" ? FileLocation{"-", AT_FDCWD, STDIN_FILENO} : FileLocation{path};
+        const auto file = readFileBytes(location, kPasswordFileLimit, FileKinds::regularPipeOrTerminal);
+        if (!file) {
+            const Failure<ReadError>& failed = file.error();
+            return failure("cannot read password file " + path +
+                           (failed.code == ReadError::notRegular ? std::string(": not a regular file, pipe or terminal")
+                            : failed.systemError ? std::string(": ") + std::strerror(failed.systemError)
+                                                 : std::string()));
         }
+        // Only the first line counts; its line break is not part of the password.
+        text = file->view().substr(0, file->view().find('\n'));
+        if (!text.empty() && text.back() == '\r') text.pop_back();
     }
-    // Only the first line counts; its line break is not part of the password.
-    text = text.substr(0, text.find('\n'));
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (text.empty()) {
-        return failure(std::string("the password is empty"));
-    }
+    if (text.empty()) return failure(std::string("the password is empty"));
     return text;
 }

@@ -3,6 +3,7 @@
 #include "convert/magnet_links.h"
 #include "kernel/text_encoding.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -44,7 +45,32 @@ std::string jsonString(const std::string& text) {
     return '"' + escapeText(utf8FromStoredName(text), "\\u00", true) + '"';
 }
 
+// A JSON member for text that may not be UTF-8: the text as a JSON string and, when it is not
+// UTF-8, its exact bytes beside it ("key_bytes", base64), so that nothing is lost in the decoding.
+std::string jsonMembers(const char* key, const std::string& text) {
+    std::string members = '"' + std::string(key) + "\":" + jsonString(text);
+    if (!isValidUtf8(text)) members += ",\"" + std::string(key) + "_bytes\":\"" + base64(text) + '"';
+    return members;
+}
+
 }  // namespace
+
+std::string base64(std::string_view bytes) {
+    constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = bytes.size() - i;
+        std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+        if (left > 1) group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (left > 2) group |= static_cast<unsigned char>(bytes[i + 2]);
+        out += kAlphabet[group >> 18];
+        out += kAlphabet[(group >> 12) & 63];
+        out += left > 1 ? kAlphabet[(group >> 6) & 63] : '=';
+        out += left > 2 ? kAlphabet[group & 63] : '=';
+    }
+    return out;
+}
 
 std::string recordLink(const TorrentFacts& facts, bool fullLinks) {
     return fullLinks ? fullMagnetLink(facts) : defaultMagnetLink(facts.infoHash, facts.infoHashV2);
@@ -59,7 +85,7 @@ std::string formatRecord(const std::string& path, const TorrentFacts& facts, Out
         return escapeControl(path) + '\t' + escapeControl(utf8FromStoredName(facts.name)) + '\t' + link + '\n';
     case OutputFormat::json: {
         // A v2-only torrent has no v1 hash to give; a torrent with a v2 swarm gives its v2 hash.
-        std::string json = "{\"path\":" + jsonString(path) + ",\"name\":" + jsonString(facts.name);
+        std::string json = '{' + jsonMembers("path", path) + ',' + jsonMembers("name", facts.name);
         if (!facts.infoHash.empty()) json += ",\"info_hash\":\"" + facts.infoHash + '"';
         if (!facts.infoHashV2.empty()) json += ",\"info_hash_v2\":\"" + facts.infoHashV2 + '"';
         return json + ",\"magnet\":\"" + link + "\",\"total_length\":" + std::to_string(facts.totalLength) +

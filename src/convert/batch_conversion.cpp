@@ -6,6 +6,7 @@
 #include "torrent/torrent_file_info.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -20,7 +21,9 @@ constexpr const char* kFinishedCaption = "转换结束";
 constexpr const char* kDroppedItemsConverted = " 个项目已转换完毕";
 
 // The desktop's side of the walk: progress on the labels, events handled at the start of every
-// folder and before every file, unreadable folders passed over in silence.
+// folder and before every file, unreadable folders passed over in silence. Files that are not
+// regular (FIFOs, devices) are never opened, so none can hang the batch: they are skipped like any
+// file that is not a torrent.
 class BatchVisitor final : public FolderVisitor {
 public:
     BatchVisitor(ConversionContext& context, SkippedFiles& skipped) : context_(context), skipped_(skipped) {}
@@ -30,15 +33,24 @@ public:
         return context_.events.stopRequested();
     }
     void enterFolder(const std::string& folder) override { context_.folderLabel.setText(kSearchingFolder + folder); }
-    void torrentFile(const std::string& path) override {
-        context_.fileLabel.setText(kConvertingFile + path);
-        if (convertFoundTorrent(context_.tables, path) == LoadError::none) return;
+    void torrentFile(const FoundFile& file) override {
+        convert(file.path, file.kind == FoundFile::Kind::notRegular ? std::nullopt : std::optional(file.location()));
+    }
+    void unreadableFolder(const std::string&, int) override {}
+    // A file the user named (dropped, or given at start-up): read by its path.
+    void namedFile(const std::string& path) { convert(path, FileLocation{path}); }
+
+private:
+    // Converts the file where `location` says, or counts it as skipped (none: never to be opened).
+    void convert(const std::string& path, const std::optional<FileLocation>& location) {
+        if (location) {
+            context_.fileLabel.setText(kConvertingFile + path);
+            if (convertFoundTorrent(context_.tables, path, *location) == LoadError::none) return;
+        }
         ++skipped_.count;
         if (skipped_.firstPaths.size() < kSkippedPathsShown) skipped_.firstPaths.push_back(path);
     }
-    void unreadableFolder(const std::string&, int) override {}
 
-private:
     ConversionContext& context_;
     SkippedFiles& skipped_;
 };
@@ -72,9 +84,9 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
-LoadError convertFoundTorrent(ResultTables& tables, const std::string& path) {
+LoadError convertFoundTorrent(ResultTables& tables, const std::string& path, const FileLocation& location) {
     // A file that is not a torrent has no link: a row for it would hand on a link to nothing.
-    auto loaded = loadTorrentFileInfo(path);
+    auto loaded = loadTorrentFileInfo(location);
     if (!loaded) return loaded.error().code;
     TorrentFileInfo& info = **loaded;
     appendConversionRows(tables, path, tableNameFromStored(info.name), defaultMagnetLink(info.infoHash, info.infoHashV2));
@@ -115,7 +127,7 @@ void convertDroppedItems(ConversionContext& context, const std::vector<std::stri
         } else {
             onlyFolder = false;
             if (visitor.shouldStop()) return;
-            visitor.torrentFile(item);
+            visitor.namedFile(item);
         }
     }
     if (onlyFolder) {

@@ -9,7 +9,7 @@ void convertSingleTorrent(ConversionContext& context) {
     context.openDialog.run();
     const std::string path = context.openDialog.fileName();
     if (path.empty()) return;
-    const LoadError error = convertFoundTorrent(context.tables, path);
+    const LoadError error = convertFoundTorrent(context.tables, path, FileLocation{path});
     if (error != LoadError::none)
         context.messages.showMessage("无法转换，这不是有效的BT种子文件：\r\n" + path + "\r\n" + loadReasonText(error),
                                      kDefaultMessageCaption);

@@ -1,5 +1,7 @@
 #include "io/atomic_file_write.h"
 
+#include "io/descriptor_write.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -11,9 +13,6 @@
 #include <utility>
 
 namespace {
-
-// Larger single writes are split; Linux moves at most about 2 GiB per call anyway.
-constexpr std::size_t kMaxWriteChunk = std::size_t{1} << 30;
 
 // The umask, read from /proc so that other threads never see it changed; set and restored otherwise.
 mode_t currentUmask() {
@@ -35,22 +34,6 @@ std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), std::min(bytes.size(), kMaxWriteChunk));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 bool syncFile(int fd) {
@@ -126,7 +109,7 @@ Result<AtomicFileWriter, WriteError> AtomicFileWriter::open(const std::string& p
 
 Result<void, WriteError> AtomicFileWriter::write(std::string_view bytes) {
     if (fd_ < 0) return failure(WriteError::cannotWrite, EBADF);
-    if (writeError_ == 0 && !writeAll(fd_, bytes)) writeError_ = errno;
+    if (writeError_ == 0) writeError_ = writeAllToDescriptor(fd_, bytes);
     if (writeError_ != 0) return failure(WriteError::cannotWrite, writeError_);
     return {};
 }

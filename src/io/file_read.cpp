@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <stdlib.h>
 #include <memory>
-#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +14,9 @@ namespace {
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd, bool owned = true) : fd_(fd), owned_(owned) {}
     ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+        if (owned_ && fd_ >= 0) ::close(fd_);
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -22,63 +24,116 @@ public:
 
 private:
     int fd_;
+    bool owned_;
 };
 
-}  // namespace
+// A terminal someone types on: not the master side of a pseudo-terminal (/dev/ptmx), which is a
+// terminal too but where nobody types.
+bool isTypingEnd(int fd) {
+    char name[64];
+    return ::isatty(fd) == 1 && ::ptsname_r(fd, name, sizeof name) != 0;
+}
 
-Result<FileBytes, ReadError> readFileBytes(const std::string& path, std::size_t limit,
-                                           bool (*acceptFirstByte)(unsigned char)) {
-    // Non-blocking open so that a FIFO without a writer cannot hang us; reads below block again.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) {
-        return failure(ReadError::cannotOpen, errno);
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        return failure(ReadError::cannotOpen, errno);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        return failure(ReadError::notAFile, EISDIR);
-    }
-    const bool regular = S_ISREG(info.st_mode);
-    if (regular && static_cast<unsigned long long>(info.st_size) > limit) {
-        return failure(ReadError::tooLarge);
-    }
-    if (!regular) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+bool accepted(mode_t mode, FileKinds kinds, int fd) {
+    if (S_ISREG(mode)) return true;
+    if (kinds == FileKinds::regular) return false;
+    // A pipe handed in as standard input may also be a socket (a socketpair of the caller).
+    if (S_ISFIFO(mode) || (fd >= 0 && S_ISSOCK(mode))) return true;
+    return kinds == FileKinds::regularPipeOrTerminal && S_ISCHR(mode) && fd >= 0 && isTypingEnd(fd);
+}
 
+
+// read(2) that waits in poll when the descriptor is non-blocking and nothing is there yet.
+ssize_t readWaiting(int fd, char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fd, into, size);
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
+    }
+}
+
+// `terminal`: read up to the end of the first line typed, not to an end of file the user would have
+// to type as well.
+Result<FileBytes, ReadError> readOpenFile(int fd, bool regular, bool terminal, std::size_t size, std::size_t limit,
+                       bool (*acceptFirstByte)(unsigned char)) {
     // Regular files are sized up front; streams grow in steps, never past limit + 1 bytes. The
     // buffer grows with realloc, which moves large blocks by remapping pages, so an endless stream
     // costs the limit once instead of the old and the new copy side by side.
     constexpr std::size_t kStreamStep = 64 * 1024;
-    std::size_t capacity = regular ? static_cast<std::size_t>(info.st_size) + 1 : kStreamStep;
+    std::size_t capacity = regular ? size + 1 : kStreamStep;
     std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char*>(std::malloc(capacity)), &std::free);
-    if (!buffer) {
-        return failure(ReadError::outOfMemory, ENOMEM);
-    }
+    if (!buffer) return failure(ReadError::outOfMemory, ENOMEM);
     std::size_t used = 0;
     for (;;) {
         if (used == capacity) {
             if (used > limit) break;
             capacity = std::min(capacity * 2, limit + 1);
             char* larger = static_cast<char*>(std::realloc(buffer.get(), capacity));
-            if (!larger) {
-                return failure(ReadError::outOfMemory, ENOMEM);
-            }
+            if (!larger) return failure(ReadError::outOfMemory, ENOMEM);
             (void)buffer.release();
             buffer.reset(larger);
         }
-        const ssize_t got = ::read(fd.get(), buffer.get() + used, capacity - used);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return failure(ReadError::cannotOpen, errno);
-        }
+        const ssize_t got = readWaiting(fd, buffer.get() + used, capacity - used);
+        if (got < 0) return failure(ReadError::cannotOpen, errno);
         if (got == 0) break;
         const bool firstChunk = used == 0;
         used += static_cast<std::size_t>(got);
         if (firstChunk && acceptFirstByte && !acceptFirstByte(static_cast<unsigned char>(buffer.get()[0]))) break;
+        if (terminal && buffer.get()[used - 1] == '\n') break;
     }
-    if (used > limit) {
-        return failure(ReadError::tooLarge);
-    }
+    if (used > limit) return failure(ReadError::tooLarge);
     return FileBytes{std::shared_ptr<char[]>(buffer.release(), &std::free), used};
+}
+
+}  // namespace
+
+Result<FileBytes, ReadError> readFileBytes(const FileLocation& file, std::size_t limit, FileKinds kinds,
+                                           bool (*acceptFirstByte)(unsigned char)) {
+    struct stat info {};
+    if (file.fd < 0 && !file.knownRegular) {
+        // Looked at before opening: opening a device can have effects of its own (a new
+        // pseudo-terminal, a tape rewound). A path too long to look at at once is checked once open.
+        if (::fstatat(file.folderFd, file.path.c_str(), &info, 0) == 0) {
+            if (S_ISDIR(info.st_mode)) return failure(ReadError::notAFile, EISDIR);
+            // Whether a character device is a terminal shows only once it is open.
+            const bool maybeTerminal = S_ISCHR(info.st_mode) && kinds == FileKinds::regularPipeOrTerminal;
+            if (!maybeTerminal && !accepted(info.st_mode, kinds, -1)) return failure(ReadError::notRegular);
+        } else if (errno != ENAMETOOLONG) {
+            return failure(ReadError::cannotOpen, errno);
+        }
+    }
+    // Non-blocking, so that opening a FIFO never waits for a writer; the mode stays as it is.
+    const FileDescriptor fd(file.fd >= 0 ? file.fd
+                                         : openLongPath(file.folderFd, file.path,
+                                                        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY),
+                            file.fd < 0);
+    if (fd.get() < 0) return failure(ReadError::cannotOpen, errno);
+    if (::fstat(fd.get(), &info) != 0) return failure(ReadError::cannotOpen, errno);
+    if (S_ISDIR(info.st_mode)) return failure(ReadError::notAFile, EISDIR);
+    if (!accepted(info.st_mode, kinds, fd.get())) return failure(ReadError::notRegular);
+    const bool regular = S_ISREG(info.st_mode);
+    if (regular && static_cast<unsigned long long>(info.st_size) > limit) return failure(ReadError::tooLarge);
+    return readOpenFile(fd.get(), regular, S_ISCHR(info.st_mode), regular ? static_cast<std::size_t>(info.st_size) : 0,
+                        limit, acceptFirstByte);
+}
+
+Result<FileBytes, ReadError> readFileBytes(const std::string& path, std::size_t limit,
+                                           bool (*acceptFirstByte)(unsigned char)) {
+    return readFileBytes(FileLocation{path}, limit, FileKinds::regular, acceptFirstByte);
+}
+
+int openLongPath(int folderFd, const std::string& path, int flags) {
+    if (path.size() < PATH_MAX) return ::openat(folderFd, path.c_str(), flags);
+    // The longest leading part that ends at a '/' and fits, opened as a folder to go on from.
+    const std::size_t cut = path.rfind('/', PATH_MAX - 1);
+    if (cut == std::string::npos || cut == 0) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const FileDescriptor folder(::openat(folderFd, path.substr(0, cut).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return -1;
+    return openLongPath(folder.get(), path.substr(cut + 1), flags);
 }

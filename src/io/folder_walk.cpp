@@ -2,85 +2,86 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
 constexpr std::string_view kTorrentExtension = ".torrent";
+// Folders held open on the way down; deeper trees reopen the others when the walk returns to them,
+// so a walk costs a fixed number of descriptors at any depth.
+constexpr std::size_t kHeldLevels = 16;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-class DirectoryHandle {
-public:
-    explicit DirectoryHandle(const std::string& path) : dir_(::opendir(path.c_str())) {}
-    ~DirectoryHandle() {
-        if (dir_) ::closedir(dir_);
-    }
-    DirectoryHandle(const DirectoryHandle&) = delete;
-    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
-    DIR* get() const { return dir_; }
-
-private:
-    DIR* dir_;
-};
-
 using FolderId = std::pair<dev_t, ino_t>;
 
-bool isFolder(DIR* dir, const dirent& entry) {
-    if (entry.d_type == DT_DIR) return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
-    struct stat info {};
-    return ::fstatat(::dirfd(dir), entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
-}
-
-// A folder's listing, read whole and closed again, so that no handle stays open while the
-// walk goes deeper (a deep tree would otherwise run out of file descriptors).
-struct FolderContents {
-    enum class State { listed, unreadable, walkedBefore } state = State::listed;
+struct Entry {
+    std::string name;
+    FoundFile::Kind kind = FoundFile::Kind::regular;
     int error = 0;
-    std::vector<std::string> torrentFiles;
+};
+
+// A folder's listing, read whole through a descriptor of its own that is closed again at once.
+struct FolderContents {
+    int error = 0;  // the listing failed
+    std::vector<Entry> torrentFiles;
     std::vector<std::string> folders;
 };
 
-FolderContents listFolder(const std::string& folder, std::set<FolderId>& walked) {
+FoundFile::Kind kindOf(mode_t mode) {
+    return S_ISREG(mode) ? FoundFile::Kind::regular : FoundFile::Kind::notRegular;
+}
+
+FolderContents listFolder(int folderFd) {
     FolderContents contents;
-    DirectoryHandle dir(folder);
-    if (!dir.get()) {
-        contents.state = FolderContents::State::unreadable;
+    const int listingFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = listingFd < 0 ? nullptr : ::fdopendir(listingFd);
+    if (!dir) {
         contents.error = errno;
+        if (listingFd >= 0) ::close(listingFd);
         return contents;
     }
-    struct stat info {};
-    if (::fstat(::dirfd(dir.get()), &info) == 0 && !walked.insert({info.st_dev, info.st_ino}).second) {
-        contents.state = FolderContents::State::walkedBefore;
-        return contents;
-    }
+    // The descriptor is a copy sharing the read position: start at the top whatever ran before.
+    ::rewinddir(dir);
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(dir.get());
+        const dirent* entry = ::readdir(dir);
         if (!entry) break;
         const std::string_view name = entry->d_name;
         const bool torrentName = isTorrentFileName(name);
         if (name.front() == '.' && !torrentName) continue;  // ".", ".." and dot-folders
-        if (isFolder(dir.get(), *entry)) {
-            if (name.front() != '.') contents.folders.emplace_back(name);
+        Entry found{std::string(name)};
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(folderFd, entry->d_name, &info, 0) == 0) {
+                folder = S_ISDIR(info.st_mode);
+                found.kind = kindOf(info.st_mode);
+            } else {
+                found.kind = FoundFile::Kind::unreachable;
+                found.error = errno;
+            }
+        } else if (entry->d_type != DT_REG) {
+            found.kind = FoundFile::Kind::notRegular;
+        }
+        if (folder) {
+            if (name.front() != '.') contents.folders.push_back(std::move(found.name));
         } else if (torrentName) {
-            contents.torrentFiles.emplace_back(name);
+            contents.torrentFiles.push_back(std::move(found));
         }
     }
-    if (errno != 0) {  // the listing broke off: treat the folder as unreadable
-        contents.state = FolderContents::State::unreadable;
-        contents.error = errno;
-        contents.torrentFiles.clear();
-        contents.folders.clear();
-        return contents;
-    }
-    std::sort(contents.torrentFiles.begin(), contents.torrentFiles.end(), nameOrderLess);
+    const int listingError = errno;
+    ::closedir(dir);
+    if (listingError != 0) return FolderContents{listingError, {}, {}};
+    std::sort(contents.torrentFiles.begin(), contents.torrentFiles.end(),
+              [](const Entry& a, const Entry& b) { return nameOrderLess(a.name, b.name); });
     std::sort(contents.folders.begin(), contents.folders.end(), nameOrderLess);
     return contents;
 }
@@ -91,15 +92,19 @@ public:
     explicit Walk(FolderVisitor& visitor) : visitor_(visitor) {}
 
     bool run(const std::string& root) {
-        if (!walkOneFolder(folderPathWithSlash(root))) return false;
+        const int fd = openLongPath(AT_FDCWD, root, kFolderFlags);
+        if (!walkOneFolder(folderPathWithSlash(root), fd, errno)) return false;
         while (!pending_.empty()) {
             Level& level = pending_.back();
             if (level.next == level.folders.size()) {
                 pending_.pop_back();
                 continue;
             }
-            const std::string folder = level.path + level.folders[level.next++] + '/';
-            if (!walkOneFolder(folder)) return false;
+            const std::string& name = level.folders[level.next++];
+            const std::string folder = level.path + name + '/';
+            const bool open = level.folder || reopen(level);
+            const int childFd = open ? ::openat(level.folder->fd(), name.c_str(), kFolderFlags) : -1;
+            if (!walkOneFolder(folder, childFd, open ? errno : level.reopenError)) return false;
         }
         return true;
     }
@@ -107,28 +112,56 @@ public:
 private:
     struct Level {
         std::string path;
+        FolderId id;
+        std::shared_ptr<OpenFolder> folder;  // none while closed to spare descriptors
         std::vector<std::string> folders;
         std::size_t next = 0;
+        int reopenError = 0;
     };
 
+    // By its path again; it must still be the folder that was listed.
+    static bool reopen(Level& level) {
+        const int fd = openLongPath(AT_FDCWD, level.path, kFolderFlags);
+        if (fd < 0) {
+            level.reopenError = errno;
+            return false;
+        }
+        auto folder = std::make_shared<OpenFolder>(fd);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || FolderId{info.st_dev, info.st_ino} != level.id) {
+            level.reopenError = ENOENT;
+            return false;
+        }
+        level.folder = std::move(folder);
+        return true;
+    }
+
     // Hands the folder's torrent files to the visitor and leaves its sub-folders pending.
+    // `fd` is the folder opened (it is taken over), or -1 with the reason in `openError`.
     // False when the visitor stopped the walk.
-    bool walkOneFolder(const std::string& folder) {
-        FolderContents contents = listFolder(folder, walked_);
-        if (contents.state == FolderContents::State::walkedBefore) return true;
+    bool walkOneFolder(const std::string& path, int fd, int openError) {
+        std::shared_ptr<OpenFolder> folder = fd < 0 ? nullptr : std::make_shared<OpenFolder>(fd);
+        struct stat info {};
+        if (folder && ::fstat(fd, &info) != 0) {
+            openError = errno;
+            folder.reset();
+        }
+        const FolderId id{info.st_dev, info.st_ino};
+        if (folder && !walked_.insert(id).second) return true;
         if (visitor_.shouldStop()) return false;
-        visitor_.enterFolder(folder);
-        if (contents.state == FolderContents::State::unreadable) {
-            visitor_.unreadableFolder(folder, contents.error);
+        visitor_.enterFolder(path);
+        FolderContents contents = folder ? listFolder(fd) : FolderContents{openError, {}, {}};
+        if (contents.error != 0) {
+            visitor_.unreadableFolder(path, contents.error);
             return true;
         }
-        for (const std::string& name : contents.torrentFiles) {
-            const std::string path = folder + name;
-            if (path.size() >= PATH_MAX) continue;  // cannot be opened by its path
+        for (Entry& entry : contents.torrentFiles) {
             if (visitor_.shouldStop()) return false;
-            visitor_.torrentFile(path);
+            visitor_.torrentFile({path + entry.name, std::move(entry.name), folder, entry.kind, entry.error});
         }
-        if (!contents.folders.empty()) pending_.push_back({folder, std::move(contents.folders)});
+        if (contents.folders.empty()) return true;
+        pending_.push_back({path, id, std::move(folder), std::move(contents.folders)});
+        if (pending_.size() > kHeldLevels) pending_[pending_.size() - 1 - kHeldLevels].folder.reset();
         return true;
     }
 
@@ -138,6 +171,8 @@ private:
 };
 
 }  // namespace
+
+OpenFolder::~OpenFolder() { ::close(fd_); }
 
 bool walkFolder(const std::string& root, FolderVisitor& visitor) { return Walk(visitor).run(root); }
 

@@ -16,7 +16,7 @@ Failure<ExportError> saveFailure(const Failure<WriteError>& failed) {
 
 }  // namespace
 
-LinkExport::LinkExport(AtomicFileWriter writer, bool withNames, const std::optional<std::string>& key,
+LinkExport::LinkExport(Writer writer, bool withNames, const std::optional<std::string>& key,
                        std::string buffer)
     : writer_(std::move(writer)), withNames_(withNames), buffer_(std::move(buffer)) {
     if (key) cipher_.emplace(*key);
@@ -24,16 +24,27 @@ LinkExport::LinkExport(AtomicFileWriter writer, bool withNames, const std::optio
 
 Result<LinkExport, ExportError> LinkExport::open(const std::string& path, bool withNames,
                                                  const std::optional<std::string>& key) {
+    auto writer = AtomicFileWriter::open(path);
+    if (!writer) return saveFailure(writer.error());
+    return start(Writer(std::move(*writer)), withNames, key);
+}
+
+Result<LinkExport, ExportError> LinkExport::openInPlace(DescriptorWriter writer, bool withNames,
+                                                        const std::optional<std::string>& key) {
+    return start(Writer(std::move(writer)), withNames, key);
+}
+
+Result<LinkExport, ExportError> LinkExport::start(Writer writer, bool withNames,
+                                                  const std::optional<std::string>& key) {
     // The buffer first: without it nothing may replace the old file.
     std::string buffer;
     try {
         buffer.reserve(kWriteSize + kWriteSize / 4);
     } catch (const std::bad_alloc&) {
+        std::visit([](auto& open) { open.abandon(); }, writer);
         return failure(ExportError::outOfMemory);
     }
-    auto writer = AtomicFileWriter::open(path);
-    if (!writer) return saveFailure(writer.error());
-    return LinkExport(std::move(*writer), withNames, key, std::move(buffer));
+    return LinkExport(std::move(writer), withNames, key, std::move(buffer));
 }
 
 Result<void, ExportError> LinkExport::add(std::string_view name, std::string_view link) {
@@ -49,7 +60,7 @@ Result<void, ExportError> LinkExport::add(std::string_view name, std::string_vie
 
 Result<void, ExportError> LinkExport::flush() {
     if (cipher_) cipher_->apply(buffer_.data(), buffer_.size());
-    auto written = writer_.write(buffer_);
+    auto written = std::visit([this](auto& writer) { return writer.write(buffer_); }, writer_);
     buffer_.clear();
     if (!written) {
         abandon();
@@ -60,9 +71,11 @@ Result<void, ExportError> LinkExport::flush() {
 
 Result<void, ExportError> LinkExport::commit() {
     if (auto flushed = flush(); !flushed) return flushed;
-    auto committed = writer_.commit();
+    auto committed = std::visit([](auto& writer) { return writer.commit(); }, writer_);
     if (!committed) return saveFailure(committed.error());
     return {};
 }
 
-void LinkExport::abandon() { writer_.abandon(); }
+void LinkExport::abandon() {
+    std::visit([](auto& writer) { writer.abandon(); }, writer_);
+}

@@ -11,12 +11,18 @@ bool startsBencodedValue(unsigned char byte) {
 }  // namespace
 
 Result<BencodedFile, LoadError> readBencodedFile(const std::string& path, const std::string& watchKey) {
+    return readBencodedFile(FileLocation{path}, FileKinds::regular, watchKey);
+}
+
+Result<BencodedFile, LoadError> readBencodedFile(const FileLocation& location, FileKinds kinds,
+                                                 const std::string& watchKey) {
     // A stream whose first byte starts no value is rejected at once instead of read to the limit.
-    auto bytes = readFileBytes(path, kMaxBencodedFileSize, startsBencodedValue);
+    auto bytes = readFileBytes(location, kMaxBencodedFileSize, kinds, startsBencodedValue);
     if (!bytes) {
         switch (bytes.error().code) {
         case ReadError::cannotOpen: return failure(LoadError::cannotOpen, bytes.error().systemError);
         case ReadError::notAFile: return failure(LoadError::notAFile, bytes.error().systemError);
+        case ReadError::notRegular: return failure(LoadError::notRegular);
         case ReadError::tooLarge: return failure(LoadError::tooLarge);
         case ReadError::outOfMemory: return failure(LoadError::outOfMemory);
         }

@@ -13,6 +13,7 @@ struct Reason {
 constexpr Reason kReasons[] = {
     {LoadError::cannotOpen, "文件不存在或无法读取", "cannot open"},
     {LoadError::notAFile, "文件不存在或无法读取", "not a file"},
+    {LoadError::notRegular, "不是普通文件", "not a regular file"},
     {LoadError::empty, "文件为空", "empty file"},
     {LoadError::tooLarge, "文件过大", "too large (over 64 MiB)"},
     {LoadError::notBencoded, "不是BT种子格式", "not bencoded"},

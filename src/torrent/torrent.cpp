@@ -105,7 +105,9 @@ std::string percentEscape(const std::uint8_t* bytes, std::size_t count) {
     return percentEncode({reinterpret_cast<const char*>(bytes), count}, "-./_");
 }
 
-bool CTorrent::load(const std::string& path) {
+bool CTorrent::load(const std::string& path) { return load(FileLocation{path}, FileKinds::regular); }
+
+bool CTorrent::load(const FileLocation& location, FileKinds kinds) {
     // Nothing of an earlier file stays, whether this one loads or not.
     const auto clear = [this] {
         file_ = {};
@@ -121,8 +123,8 @@ bool CTorrent::load(const std::string& path) {
         return false;
     };
     clear();
-    if (path.empty()) return fail(LoadError::cannotOpen, ENOENT);
-    auto read = readBencodedFile(path, "info");
+    if (location.fd < 0 && location.path.empty()) return fail(LoadError::cannotOpen, ENOENT);
+    auto read = readBencodedFile(location, kinds, "info");
     if (!read) return fail(read.error().code, read.error().systemError);
     file_ = std::move(*read);
     const BencodeDocument& document = file_.document;
@@ -229,10 +231,14 @@ TorrentFacts CTorrent::facts(TrackerUrls trackers) const {
 }
 
 Result<TorrentFacts, LoadError> readTorrentFacts(const std::string& path, TrackerUrls trackers) {
+    return readTorrentFacts(FileLocation{path}, FileKinds::regular, trackers);
+}
+
+Result<TorrentFacts, LoadError> readTorrentFacts(const FileLocation& location, FileKinds kinds, TrackerUrls trackers) {
     // Memory that cannot be had fails this file only.
     try {
         CTorrent torrent;
-        if (!torrent.load(path)) return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
+        if (!torrent.load(location, kinds)) return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
         return torrent.facts(trackers);
     } catch (const std::bad_alloc&) {
         return failure(LoadError::outOfMemory);

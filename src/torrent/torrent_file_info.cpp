@@ -75,10 +75,14 @@ std::unique_ptr<TorrentFileInfo> recordOf(const CTorrent& torrent) {
 }  // namespace
 
 Result<std::unique_ptr<TorrentFileInfo>, LoadError> loadTorrentFileInfo(const std::string& path) {
+    return loadTorrentFileInfo(FileLocation{path});
+}
+
+Result<std::unique_ptr<TorrentFileInfo>, LoadError> loadTorrentFileInfo(const FileLocation& location) {
     // Memory that cannot be had (a torrent listing millions of files) fails this file only.
     try {
         CTorrent torrent;
-        if (!torrent.load(path)) return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
+        if (!torrent.load(location, FileKinds::regular)) return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
         return recordOf(torrent);
     } catch (const std::bad_alloc&) {
         return failure(LoadError::outOfMemory);

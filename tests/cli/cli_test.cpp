@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "cli/record_format.h"
 #include "linkfile/rc4.h"
 #include "support/test_support.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 using namespace std::string_literals;
 using testing_support::TempDir;
@@ -30,7 +32,8 @@ CliRun run(std::vector<std::string> args, bool errIsTerminal = false, ProgressTi
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::ostringstream out, err;
-    const int status = runCli(static_cast<int>(args.size()), argv.data(), out, err, errIsTerminal, progressTiming);
+    const int status = runCli(static_cast<int>(args.size()), argv.data(), out, err, CliTerminals{false, errIsTerminal},
+                              progressTiming);
     return {status, out.str(), err.str()};
 }
 
@@ -86,6 +89,18 @@ TEST(Cli, ControlCharactersAndBadBytesKeepOneRecordPerLine) {
     EXPECT_NE(records[0].find("\"name\":\"a\\tb\\nc\\\\d\\u0001\""), std::string::npos);
     EXPECT_NE(records[1].find("bad\xef\xbf\xbd.torrent"), std::string::npos);  // U+FFFD
     EXPECT_EQ(records[1].find('\xff'), std::string::npos);
+    // The exact bytes beside them, base64; only where the text is not UTF-8.
+    EXPECT_NE(records[1].find("\"path_bytes\":\"" + base64(bad) + "\""), std::string::npos);
+    EXPECT_NE(records[1].find("\"name_bytes\":\"//4=\""), std::string::npos);
+    EXPECT_EQ(records[0].find("_bytes"), std::string::npos);
+}
+
+TEST(Base64, PadsAsRfc4648SectionFourSays) {
+    // The test vectors of RFC 4648 section 10, and bytes that use the last two letters.
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"}, {std::string("\0\0", 2), "AAA="}};
+    for (const auto& [bytes, encoded] : cases) EXPECT_EQ(base64(bytes), encoded) << encoded;
 }
 
 TEST(Cli, UnreadableInputsAreNamedOnStderrAndGiveStatusOne) {
@@ -101,7 +116,7 @@ TEST(Cli, UnreadableInputsAreNamedOnStderrAndGiveStatusOne) {
         {fixture("no_info.torrent"), "no info dictionary"},
         {fixture("info_is_list.torrent"), "no info dictionary"},
         {(dir.path() / "missing.torrent").string(), "cannot open: No such file or directory"},
-        {"/dev/zero", "not bencoded"},
+        {"/dev/zero", "not a regular file"},
     };
     for (const auto& c : cases) {
         const auto result = run({fixture("mktorrent_single.torrent"), c.path});
@@ -262,6 +277,11 @@ TEST(Cli, UsageErrorsGiveStatusTwo) {
         {"--decrypt", "f", "--password-env", "V", "extra"},
         {"-j", "0", "x"},
         {"--help=yes"},
+        {"-j"},
+        {"-j4x", "x"},
+        {"--jobs=", "x"},
+        {"--decrypt", "-", "--password-file", "-"},
+        {"-", "x", "-"},
     };
     for (const auto& args : cases) {
         const auto result = run(args);
@@ -311,7 +331,8 @@ TEST(Cli, ProgressLineAppearsOnTerminalsAfterTheDelayAndIsErased) {
     EXPECT_EQ(shown.status, 1);
     EXPECT_EQ(shown.out, quiet.out);
     EXPECT_NE(shown.err.find(kErase + "0 torrents found, searching " + folder + "/"), std::string::npos) << shown.err;
-    EXPECT_NE(shown.err.find(kErase + "3/3 files done, "), std::string::npos) << shown.err;
+    // The walk streams: the count of files done has no total beside it.
+    EXPECT_NE(shown.err.find(kErase + "3 files done, "), std::string::npos) << shown.err;
     // The message about the bad file starts on an erased line, and the line is erased at the end.
     EXPECT_NE(shown.err.find(kErase + "bt2magnet: " + folder + "/a_bad.torrent: not bencoded\n"), std::string::npos)
         << shown.err;

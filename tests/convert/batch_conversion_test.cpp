@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -213,6 +217,28 @@ TEST(BatchConversion, PassesOverVanishedFoldersAndLinkLoopsWithoutAWord) {
     EXPECT_EQ(countOf(window.log, searching(root + "b/")), 1);
     EXPECT_EQ(window.log.back(), completion(dir.path().string()).back());
     EXPECT_EQ(messageCount(window.log), 2);
+}
+
+// A FIFO whose writer never writes and a link to /dev/ptmx match the pattern but are not regular
+// files: they are passed over unopened and counted as skipped, so the batch ends with the good
+// torrent converted.
+TEST(BatchConversion, PassesOverFilesThatAreNotRegularWithoutOpeningThem) {
+    TempDir dir;
+    dir.write("b.torrent", torrentBytes("abcd"));
+    const fs::path fifo = dir.path() / "a.torrent";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int silentWriter = ::open(fifo.c_str(), O_RDWR);  // a writer that never writes
+    fs::create_symlink("/dev/ptmx", dir.path() / "c.torrent");
+    FakeMainWindow window;
+    window.folderBrowser.answers = {dir.path().string()};
+    convertTorrentFolder(window.context);
+    ::close(silentWriter);
+    const std::string root = dir.path().string() + "/";
+    EXPECT_EQ(window.sourceRows(), (Rows{root + "b.torrent"}));
+    EXPECT_EQ(countOf(window.log, converting(root + "a.torrent")), 0);
+    EXPECT_EQ(window.log.back(), "message: " + dir.path().string() +
+                                     "\r\n  路径下的所有BT文件转换完毕 \r\n其中 2 个文件不是有效的BT种子，已跳过：\r\n" + root +
+                                     "a.torrent\r\n" + root + "c.torrent | 转换结束");
 }
 
 }  // namespace

@@ -233,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, BadInput,
     testing::Values(
         BadInputCase{"SparseFileOf4GiB", sparseFile, 1, "", notTorrent("too large (over 64 MiB)")},
-        BadInputCase{"DevZero", [](Scene&) { return std::string("/dev/zero"); }, 1, "", notTorrent("not bencoded")},
+        // A device is never read; a pipe that never ends is, up to the limit.
+        BadInputCase{"DevZero", [](Scene&) { return std::string("/dev/zero"); }, 1, "", notTorrent("not a regular file")},
         BadInputCase{"FifoWithoutWriter", fifo, 1, "", notTorrent("empty file")},
         BadInputCase{"FifoThatNeverEnds", endlessFifo, 1, "", notTorrent("too large (over 64 MiB)")},
         // A folder named on the command line is walked, whatever its name.

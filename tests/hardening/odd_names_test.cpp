@@ -98,7 +98,8 @@ TEST(OddNames, JsonKeepsOneValidObjectToALine) {
         "text = sys.argv[1].encode('utf-8', 'surrogateescape').decode('utf-8')\n"
         "records = [json.loads(line) for line in text.split('\\n')[:-1]]\n"
         "keys = {'path', 'name', 'info_hash', 'magnet', 'total_length', 'file_count'}\n"
-        "assert all(set(r) == keys and r['magnet'].startswith('magnet:?xt=urn:btih:') for r in records)\n"
+        "extra = [{'path_bytes', 'name_bytes'}, set(), set()]  # only the first holds names that are not UTF-8\n"
+        "assert all(set(r) == keys | e and r['magnet'].startswith('magnet:?xt=urn:btih:') for r, e in zip(records, extra))\n"
         "print(len(records))\n";
     const ProgramRun parsed = runProgram({kPython, "-c", check, run.out});
     EXPECT_EQ(parsed.status, 0) << parsed.err << run.out;

@@ -28,6 +28,7 @@ public:
     explicit RecordingVisitor(const fs::path& root) : root_(folderPathWithSlash(root.string())) {}
 
     Calls calls;
+    std::vector<FoundFile> files;  // as handed over, with their folders held open
     int stopAtCheck = 0;  // the numbered stop check (1 = first) answers true; 0 = never
     std::function<void(const std::string& relative)> onFile;
 
@@ -36,9 +37,16 @@ public:
         return ++checks_ == stopAtCheck;
     }
     void enterFolder(const std::string& folder) override { calls.push_back("enter " + relative(folder)); }
-    void torrentFile(const std::string& path) override {
-        calls.push_back("file " + relative(path));
-        if (onFile) onFile(relative(path));
+    void torrentFile(const FoundFile& file) override {
+        switch (file.kind) {
+        case FoundFile::Kind::regular: calls.push_back("file " + relative(file.path)); break;
+        case FoundFile::Kind::notRegular: calls.push_back("not regular " + relative(file.path)); break;
+        case FoundFile::Kind::unreachable:
+            calls.push_back("unreachable " + relative(file.path) + " " + std::to_string(file.error));
+            break;
+        }
+        files.push_back(file);
+        if (onFile) onFile(relative(file.path));
     }
     void unreadableFolder(const std::string& folder, int error) override {
         calls.push_back("unreadable " + relative(folder) + " " + std::to_string(error));
@@ -101,11 +109,12 @@ TEST(FolderWalk, FollowsLinksButEntersNoFolderTwice) {
     fs::create_directory_symlink("real", root / "samelink");            // a folder walked already
     fs::create_directory_symlink("real", root / "zdirlink.torrent");    // a folder, whatever its name
     fs::create_directory_symlink(outside.path(), root / "outside-link");  // walked like a folder
-    fs::create_symlink("nowhere.torrent", root / "broken.torrent");     // a broken link is a file
+    fs::create_symlink("nowhere.torrent", root / "broken.torrent");     // cannot be reached
     fs::create_symlink("real/a.torrent", root / "linked.torrent");
     RecordingVisitor visitor(root);
     EXPECT_EQ(walk(root, visitor),
-              (Calls{"enter R/", "file R/broken.torrent", "file R/linked.torrent", "enter R/outside-link/",
+              (Calls{"enter R/", "unreachable R/broken.torrent " + std::to_string(ENOENT), "file R/linked.torrent",
+                     "enter R/outside-link/",
                      "file R/outside-link/e.torrent", "enter R/real/", "file R/real/a.torrent"}));
 }
 
@@ -195,40 +204,125 @@ TEST(FolderWalk, WalksTreesFifteenHundredLevelsDeep) {
     for (auto it = levels.rbegin(); it != levels.rend(); ++it) fs::remove(*it);
 }
 
-TEST(FolderWalk, PathsTooLongAreSkippedAndTheWalkGoesOn) {
+// Files that are not regular (after following links) are handed over as such and never opened:
+// a FIFO with a writer that sends nothing, or a terminal, would hold the reader for ever.
+TEST(FolderWalk, FilesThatAreNotRegularAreNamedAsSuch) {
+    TempDir dir;
+    writeTorrents(dir, {"b.torrent"});
+    ASSERT_EQ(::mkfifo((dir.path() / "a.torrent").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", dir.path() / "c.torrent");
+    fs::create_symlink("b.torrent", dir.path() / "d.torrent");
+    RecordingVisitor visitor(dir.path());
+    EXPECT_EQ(walk(dir.path(), visitor), (Calls{"enter R/", "not regular R/a.torrent", "file R/b.torrent",
+                                                "not regular R/c.torrent", "file R/d.torrent"}));
+}
+
+// Each file comes with its folder held open: it is read by its name within that folder, also
+// after the walk has gone on (or the folder was renamed meanwhile).
+TEST(FolderWalk, FilesAreReadRelativeToTheirHeldFolder) {
+    TempDir dir;
+    dir.write("sub/x.torrent", "content of x");
+    RecordingVisitor visitor(dir.path());
+    walk(dir.path(), visitor);
+    ASSERT_EQ(visitor.files.size(), 1u);
+    fs::rename(dir.path() / "sub", dir.path() / "moved");
+    const auto bytes = readFileBytes(visitor.files[0].location(), 100, FileKinds::regular);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->view(), "content of x");
+}
+
+// Folders of long names down to a folder whose path is `length` bytes long, its slash included;
+// made and taken down through descriptors, as no single path reaches the bottom.
+class LongPath {
+public:
+    LongPath(const fs::path& top, std::size_t length) : top_(top) {
+        std::string path = folderPathWithSlash(top.string());
+        int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+        while (path.size() < length) {
+            const std::size_t left = length - path.size();
+            // At most 200 bytes a name, and never a single byte left over for the next one.
+            const std::size_t nameLength = left <= 201 ? left - 1 : left == 202 ? 199 : 200;
+            names_.push_back(std::string(nameLength, 'n'));
+            path += names_.back() + '/';
+            EXPECT_EQ(::mkdirat(fd, names_.back().c_str(), 0700), 0);
+            const int next = ::openat(fd, names_.back().c_str(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+        }
+        bottomFd_ = fd;
+        path_ = path;
+    }
+    ~LongPath() {
+        // Emptied from the bottom up, each level through its parent.
+        removeContents(bottomFd_);
+        ::close(bottomFd_);
+        for (std::size_t depth = names_.size(); depth-- > 0;) {
+            const int parent = openLevel(depth);
+            ::unlinkat(parent, names_[depth].c_str(), AT_REMOVEDIR);
+            ::close(parent);
+        }
+    }
+    const std::string& path() const { return path_; }
+    int bottomFd() const { return bottomFd_; }
+
+private:
+    // The folder holding the level `depth` (0: the top).
+    int openLevel(std::size_t depth) const {
+        int fd = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY);
+        for (std::size_t i = 0; i < depth; ++i) {
+            const int next = ::openat(fd, names_[i].c_str(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+        }
+        return fd;
+    }
+    static void removeContents(int fd) {
+        DIR* dir = ::fdopendir(::dup(fd));
+        std::vector<std::pair<std::string, bool>> entries;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") entries.emplace_back(name, entry->d_type == DT_DIR);
+        }
+        ::closedir(dir);
+        for (const auto& [name, folder] : entries) ::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0);
+    }
+
+    fs::path top_;
+    std::vector<std::string> names_;
+    std::string path_;
+    int bottomFd_ = -1;
+};
+
+TEST(FolderWalk, PathsOfAnyLengthAreWalked) {
     TempDir dir;
     writeTorrents(dir, {"z/z.torrent"});
-    // Folders of long names down to a folder whose path, with its slash, is 3990 bytes long.
-    std::string deep = folderPathWithSlash(dir.path().string());
-    while (deep.size() < 3990) {
-        const std::size_t left = 3990 - deep.size();
-        // At most 200 bytes a name, and never a single byte left over for the next one.
-        const std::size_t nameLength = left <= 201 ? left - 1 : left == 202 ? 199 : 200;
-        deep += std::string(nameLength, 'n') + '/';
-        ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0) << deep.size();
-    }
-    ASSERT_EQ(deep.size(), 3990u);
-    writeTorrents(dir, {deep.substr(dir.path().string().size() + 1) + "a.torrent"});
+    const LongPath deep(dir.path(), 3990);
+    ASSERT_EQ(deep.path().size(), 3990u);
     const std::string longFile = std::string(120, 'f') + ".torrent";  // 4118 bytes with its folder
     const std::string longFolder(120, 'y');                              // 4111 bytes
-    const int deepFd = ::open(deep.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(deepFd, 0);
-    const int fileFd = ::openat(deepFd, longFile.c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_GE(fileFd, 0);
-    ::close(fileFd);
-    ASSERT_EQ(::mkdirat(deepFd, longFolder.c_str(), 0700), 0);
+    for (const std::string& name : {std::string("a.torrent"), longFile}) {
+        const int fd = ::openat(deep.bottomFd(), name.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string bytes = torrentBytes("t");
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkdirat(deep.bottomFd(), longFolder.c_str(), 0700), 0);
+    const int inner = ::openat(deep.bottomFd(), longFolder.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(::openat(inner, "in.torrent", O_WRONLY | O_CREAT, 0600));
 
     RecordingVisitor visitor(dir.path());
     const Calls calls = walk(dir.path(), visitor);
-    const std::string shown = "R/" + deep.substr(dir.path().string().size() + 1);
-    const Calls tail(calls.end() - 6, calls.end());
-    EXPECT_EQ(tail, (Calls{"enter " + shown, "file " + shown + "a.torrent", "enter " + shown + longFolder + "/",
-                           "unreadable " + shown + longFolder + "/ " + std::to_string(ENAMETOOLONG), "enter R/z/",
-                           "file R/z/z.torrent"}));
-    // Removed by handle: they are out of reach by path.
-    ::unlinkat(deepFd, longFile.c_str(), 0);
-    ::unlinkat(deepFd, longFolder.c_str(), AT_REMOVEDIR);
-    ::close(deepFd);
+    const std::string shown = "R/" + deep.path().substr(dir.path().string().size() + 1);
+    const Calls tail(calls.end() - 7, calls.end());
+    EXPECT_EQ(tail, (Calls{"enter " + shown, "file " + shown + "a.torrent", "file " + shown + longFile,
+                           "enter " + shown + longFolder + "/", "file " + shown + longFolder + "/in.torrent",
+                           "enter R/z/", "file R/z/z.torrent"}));
+    // Every file found can be read, whatever the length of its path.
+    for (const FoundFile& file : visitor.files)
+        EXPECT_TRUE(readFileBytes(file.location(), 1000, FileKinds::regular)) << file.path;
+    ::unlinkat(inner, "in.torrent", 0);
+    ::close(inner);
 }
 
 TEST(NameOrder, IgnoresAsciiCaseAndBreaksTiesByBytes) {

@@ -1,9 +1,15 @@
 #include "support/test_support.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace testing_support {
 
@@ -45,6 +51,54 @@ std::string readFile(const std::filesystem::path& path) {
 
 std::filesystem::path fixture(const std::string& name) {
     return std::filesystem::path(BT2MAGNET_FIXTURES) / name;
+}
+
+int makeDeepFolders(const std::filesystem::path& top, const std::string& name, std::size_t levels) {
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t i = 0; i < levels && fd >= 0; ++i) {
+        ::mkdirat(fd, name.c_str(), 0700);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+void removeContentsAtAnyDepth(const std::filesystem::path& top) {
+    std::vector<std::string> down;  // the names from the top to the folder held
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd >= 0) {
+        // Files go at once; the first sub-folder is entered, and an emptied folder left upwards.
+        std::string folder;
+        DIR* dir = ::fdopendir(::dup(fd));
+        std::vector<std::string> files;
+        while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat info {};
+            if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
+                if (folder.empty()) folder = name;
+            } else {
+                files.push_back(name);
+            }
+        }
+        if (dir) ::closedir(dir);
+        for (const std::string& file : files) ::unlinkat(fd, file.c_str(), 0);
+        if (!folder.empty()) {
+            const int next = ::openat(fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+            down.push_back(folder);
+            continue;
+        }
+        if (down.empty()) break;
+        const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        ::unlinkat(parent, down.back().c_str(), AT_REMOVEDIR);
+        down.pop_back();
+        fd = parent;
+    }
+    if (fd >= 0) ::close(fd);
 }
 
 }  // namespace testing_support

@@ -23,6 +23,12 @@ private:
 };
 
 std::string readFile(const std::filesystem::path& path);
+
+// Makes folders named `name`, one in the other, `levels` deep below `top`, through descriptors (the
+// bottom's path may be longer than any path the kernel takes), and returns the bottom one open.
+int makeDeepFolders(const std::filesystem::path& top, const std::string& name, std::size_t levels);
+// Removes everything below `top` whatever its depth, holding two descriptors at a time.
+void removeContentsAtAnyDepth(const std::filesystem::path& top);
 std::filesystem::path fixture(const std::string& name);
 
 // A single-file torrent written by hand; its info hash is the SHA-1 of the info value's bytes.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -254,13 +255,24 @@ TEST(BencodedFile, HugeAndEndlessInputsAreRejectedWithoutReadingThemWhole) {
     ASSERT_FALSE(file);
     EXPECT_EQ(file.error().code, LoadError::tooLarge);
 
-    // A stream that reports no size: rejected at its first byte.
-    EXPECT_EQ(readBencodedFile("/dev/zero").error().code, LoadError::notBencoded);
+    // A stream that reports no size and never ends: rejected at its first byte, without waiting for more.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string zeros(4096, '\0');
+    ASSERT_EQ(::write(ends[1], zeros.data(), zeros.size()), static_cast<ssize_t>(zeros.size()));
+    EXPECT_EQ(readBencodedFile(FileLocation{"-", AT_FDCWD, ends[0]}, FileKinds::regularOrPipe).error().code,
+              LoadError::notBencoded);
+    ::close(ends[0]);
+    ::close(ends[1]);
 
-    // A FIFO without a writer must not block.
+    // A FIFO without a writer must not block; a device is never read.
     const auto fifo = dir.path() / "fifo.torrent";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(readBencodedFile(fifo.string()).error().code, LoadError::empty);
+    EXPECT_EQ(readBencodedFile(FileLocation{fifo.string()}, FileKinds::regularOrPipe).error().code, LoadError::empty);
+    EXPECT_EQ(readBencodedFile(FileLocation{"/dev/zero"}, FileKinds::regularOrPipe).error().code,
+              LoadError::notRegular);
+    // A path alone names a regular file.
+    EXPECT_EQ(readBencodedFile(fifo.string()).error().code, LoadError::notRegular);
 }
 
 }  // namespace

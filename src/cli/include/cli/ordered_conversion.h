@@ -1,18 +1,63 @@
 #pragma once
 
+#include "io/file_read.h"
+#include "io/folder_walk.h"
 #include "io/result.h"
 #include "torrent/torrent_facts.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+// One input of the command line: a file named on it, standard input, a file a walk found, or a
+// failure the walk met (a folder that cannot be read), which takes its place in the output order.
+struct ConversionInput {
+    std::string path;  // as shown in messages and output
+    FileLocation location;
+    FileKinds kinds = FileKinds::regularOrPipe;
+    std::shared_ptr<const OpenFolder> folder;  // keeps location.folderFd open until it is read
+    std::string failure;                        // when set: not read, this is what went wrong
+};
 
 using Conversion = Result<TorrentFacts, LoadError>;
 
-// Reads every path as a torrent on `jobs` threads and hands each result to `consume`
-// on the calling thread, in the order of `paths`. Only a bounded window of results waits at a time.
-// Tracker addresses are read only when `trackers` says so (full links need them).
-void convertInOrder(const std::vector<std::string>& paths, unsigned jobs, TrackerUrls trackers,
-                    const std::function<void(std::size_t index, Conversion& result)>& consume);
+// Converts inputs as they are added, on `jobs` threads, and hands each result to `consume` on the
+// adding thread in the order they were added. At most `window` inputs wait or are converted at a
+// time: adding one more first hands over the results before it, so memory stays flat however many
+// inputs come. Tracker addresses are read only when `trackers` says so (full links need them).
+class OrderedConversion {
+public:
+    using Consumer = std::function<void(const ConversionInput& input, Conversion& result)>;
+    OrderedConversion(unsigned jobs, std::size_t window, TrackerUrls trackers, Consumer consume);
+    ~OrderedConversion();
+    OrderedConversion(const OrderedConversion&) = delete;
+    OrderedConversion& operator=(const OrderedConversion&) = delete;
+
+    void add(ConversionInput input);
+    // Hands over every result still due.
+    void finish();
+
+private:
+    struct Slot {
+        ConversionInput input;
+        std::optional<Conversion> result;
+    };
+    Conversion convert(const ConversionInput& input) const;
+    void work();
+    void consumeNext(std::unique_lock<std::mutex>& lock);
+
+    TrackerUrls trackers_;
+    Consumer consume_;
+    std::vector<Slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t added_ = 0, taken_ = 0, consumed_ = 0;
+    bool closing_ = false;
+    std::vector<std::jthread> workers_;
+};

@@ -12,7 +12,7 @@ struct ProgressTiming {
 
 // A one-line progress report on a terminal: shown once the work has run for a while, redrawn
 // now and then, erased before other messages and at the end. Without a terminal (`terminal`
-// null) it does nothing.
+// null) it does nothing. Folder names are shown escaped (see escapedForTerminal).
 class ProgressLine {
 public:
     explicit ProgressLine(std::ostream* terminal, ProgressTiming timing = {});
@@ -21,7 +21,7 @@ public:
     ProgressLine& operator=(const ProgressLine&) = delete;
 
     void searching(const std::string& folder, std::size_t found);
-    void converted(std::size_t done, std::size_t total);
+    void converted(std::size_t done);
     // Erases the line so that a message can be written in its place.
     void clear();
 

@@ -3,6 +3,7 @@
 // The two conversion commands of the main window: one chosen torrent file, or every torrent
 // file below a chosen folder. Both fill the result tables through the row model of ResultTables.
 
+#include "io/folder_walk.h"
 #include "kernel/ports.h"
 #include "kernel/result_table.h"
 #include "torrent/bencode_file.h"
@@ -53,6 +54,7 @@ void convertDroppedItems(ConversionContext& context, const std::vector<std::stri
 // because the window is closing.
 bool searchFolder(ConversionContext& context, const std::string& folder, SkippedFiles& skipped);
 
-// Appends a found file's rows, its name converted for the tables (see tableNameFromStored); a file
-// that is not a torrent gets none. The load error says which.
-LoadError convertFoundTorrent(ResultTables& tables, const std::string& path);
+// Appends the rows of the file at `path` (read where `location` says: a walk reads it within its
+// folder), its name converted for the tables (see tableNameFromStored); a file that is not a
+// torrent gets none. The load error says which.
+LoadError convertFoundTorrent(ResultTables& tables, const std::string& path, const FileLocation& location);

@@ -3,11 +3,12 @@
 #include "io/result.h"
 
 #include <cstddef>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <string_view>
 
-enum class ReadError { cannotOpen, notAFile, tooLarge, outOfMemory };
+enum class ReadError { cannotOpen, notAFile, notRegular, tooLarge, outOfMemory };
 
 // A file's content: `size` bytes at `data` (left uninitialised past them, so reading costs no fill).
 struct FileBytes {
@@ -17,12 +18,40 @@ struct FileBytes {
     std::string_view view() const { return {data.get(), size}; }
 };
 
+// Which kinds of file a read accepts besides regular files. Anything else (a device, a socket
+// named in the file system) is refused as notRegular before a byte is read.
+enum class FileKinds {
+    regular,                // what a folder walk finds: nothing else is ever opened
+    regularOrPipe,          // a file named by the user: also a FIFO, or a pipe handed in
+    regularPipeOrTerminal,  // a password file: also a terminal to type it on
+};
+
+// Where a file is read from: `path` relative to the folder `folderFd` holds open (or to the working
+// folder), of any length; or, with `fd` set, a descriptor the caller owns (standard input), which is
+// read from where it stands and never closed.
+struct FileLocation {
+    std::string path;
+    int folderFd = AT_FDCWD;
+    int fd = -1;
+    // The caller saw a regular file there already: the check before opening is left out.
+    bool knownRegular = false;
+};
+
 // Reads a whole file of at most `limit` bytes. A larger one is rejected after at most limit + 1
-// bytes were read, whatever size it reports, so /dev/zero or a huge sparse file costs no memory.
-// Pipes and FIFOs are read to their end; opening never waits for a FIFO's writer.
+// bytes were read, whatever size it reports, so an endless pipe or a huge sparse file costs no
+// memory. Pipes and FIFOs are read to their end, a terminal to the end of its first line; opening
+// never waits for a FIFO's writer, and a descriptor's blocking mode is never changed (a read that
+// would block waits in poll instead).
 // `acceptFirstByte`, when given, is asked about the first byte as soon as it arrives; a false
 // answer ends the read early (the bytes read so far are returned).
 // The errno of a failed open or read comes with cannotOpen (EISDIR with notAFile, ENOMEM with
 // outOfMemory: the buffer could not be had).
+Result<FileBytes, ReadError> readFileBytes(const FileLocation& file, std::size_t limit, FileKinds kinds,
+                                           bool (*acceptFirstByte)(unsigned char) = nullptr);
+// The same for a path; only regular files are accepted.
 Result<FileBytes, ReadError> readFileBytes(const std::string& path, std::size_t limit,
                                            bool (*acceptFirstByte)(unsigned char) = nullptr);
+
+// open(2) for a path of any length: one longer than the kernel takes at once is opened folder by
+// folder from `folderFd`. Symbolic links are followed as open(2) follows them.
+int openLongPath(int folderFd, const std::string& path, int flags);

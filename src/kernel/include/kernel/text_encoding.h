@@ -3,6 +3,7 @@
 // Conversions between UTF-8 and GB18030 (a superset of GBK with the same bytes for every GBK
 // character, able to encode all of Unicode). All go through one small iconv wrapper; none throws.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ std::string standardFormOfLegacyPrivateUse(std::string_view utf8);
 std::optional<std::string> utf8FromGb18030(std::string_view gb18030);
 
 bool isValidUtf8(std::string_view bytes);
+// The length of the valid UTF-8 sequence that `bytes` begin with; 0 when they begin with none.
+std::size_t utf8SequenceLength(std::string_view bytes);
 
 // A torrent name as the tables hold it: valid UTF-8 converted to GB18030, anything else kept.
 std::string tableNameFromStored(const std::string& stored);

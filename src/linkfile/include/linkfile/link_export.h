@@ -5,6 +5,7 @@
 // one only on commit (see AtomicFileWriter).
 
 #include "io/atomic_file_write.h"
+#include "io/descriptor_write.h"
 #include "io/result.h"
 #include "linkfile/rc4.h"
 
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 enum class ExportError {
     outOfMemory,  // the export's buffer could not be had
@@ -23,6 +25,10 @@ public:
     // `withNames`: "[name]link" lines; `key`: encrypt the whole file with it (RC4).
     static Result<LinkExport, ExportError> open(const std::string& path, bool withNames,
                                                 const std::optional<std::string>& key);
+    // The same written in place, through a descriptor of the caller's (standard output) or into an
+    // existing file that is not a regular one (a FIFO, a device): nothing is replaced there.
+    static Result<LinkExport, ExportError> openInPlace(DescriptorWriter writer, bool withNames,
+                                                       const std::optional<std::string>& key);
 
     // `name` as the link table holds it (GB18030 bytes).
     Result<void, ExportError> add(std::string_view name, std::string_view link);
@@ -33,10 +39,13 @@ public:
     std::size_t linkCount() const { return linkCount_; }
 
 private:
-    LinkExport(AtomicFileWriter writer, bool withNames, const std::optional<std::string>& key, std::string buffer);
+    using Writer = std::variant<AtomicFileWriter, DescriptorWriter>;
+    LinkExport(Writer writer, bool withNames, const std::optional<std::string>& key, std::string buffer);
+    static Result<LinkExport, ExportError> start(Writer writer, bool withNames,
+                                                 const std::optional<std::string>& key);
     Result<void, ExportError> flush();
 
-    AtomicFileWriter writer_;
+    Writer writer_;
     bool withNames_;
     std::optional<Rc4Stream> cipher_;
     std::string buffer_;

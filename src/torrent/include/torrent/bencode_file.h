@@ -14,6 +14,7 @@ enum class LoadError {
     none,
     cannotOpen,
     notAFile,
+    notRegular,
     tooLarge,
     empty,
     notBencoded,
@@ -35,6 +36,8 @@ struct BencodedFile {
     BencodeDocument document;  // the value at the first byte, decoded
 };
 
-// Reads a file and decodes the value at its first byte; bytes after that value are ignored.
-// `watchKey` is handed to the decoder (see BencodeDocument).
+// Reads a file of the given kinds and decodes the value at its first byte; bytes after that value
+// are ignored. `watchKey` is handed to the decoder (see BencodeDocument). A path names a regular file.
+Result<BencodedFile, LoadError> readBencodedFile(const FileLocation& location, FileKinds kinds,
+                                                 const std::string& watchKey = {});
 Result<BencodedFile, LoadError> readBencodedFile(const std::string& path, const std::string& watchKey = {});

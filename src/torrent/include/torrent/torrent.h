@@ -44,6 +44,8 @@ public:
 
     // True when the file was read whole, its top-level value is a dictionary and holds an info dictionary.
     bool load(const std::string& path);
+    // The same for a file of the given kinds, where `location` says.
+    bool load(const FileLocation& location, FileKinds kinds);
     const LoadStatus& loadStatus() const { return status_; }
 
     // False when there is no "announce"; "announce-list" entries replace the "announce" one.

@@ -33,3 +33,6 @@ enum class TrackerUrls { leftOut, collected };
 // dates or file paths, and tracker addresses only when asked for).
 Result<TorrentFacts, LoadError> readTorrentFacts(const std::string& path,
                                                  TrackerUrls trackers = TrackerUrls::leftOut);
+// The same for a file of the given kinds, where `location` says.
+Result<TorrentFacts, LoadError> readTorrentFacts(const FileLocation& location, FileKinds kinds,
+                                                 TrackerUrls trackers = TrackerUrls::leftOut);

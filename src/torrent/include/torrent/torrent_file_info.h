@@ -32,6 +32,8 @@ void initTorrentFileInfo(TorrentFileInfo& info);
 // The record of a torrent file, or why it is not a torrent. Its name, info hash and total length
 // are the file's facts (readTorrentFacts) as the command line shows them.
 Result<std::unique_ptr<TorrentFileInfo>, LoadError> loadTorrentFileInfo(const std::string& path);
+// The same for a regular file where `location` says (a file a folder walk found).
+Result<std::unique_ptr<TorrentFileInfo>, LoadError> loadTorrentFileInfo(const FileLocation& location);
 // Always gives a record; a file that is not a torrent gives the empty one.
 std::unique_ptr<TorrentFileInfo> readTorrentFileInfo(const std::string& path);
 void releaseTorrentFileInfo(TorrentFileInfo& info);

@@ -1,0 +1,300 @@
+// The command line as Unix users and scripts expect it, through the real bt2magnet run by bash:
+// failed writes to stdout, '-' for standard input and output, export targets that are standard
+// output or not regular files, option syntax, walks at any depth and path length, files that are
+// not regular, exact names in json and nothing raw on a terminal. Each case is a bash script with
+// its exact exit status, stdout and stderr.
+
+#include "hardening/child_process.h"
+#include "linkfile/rc4.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+using namespace hardening_testing;
+using testing_support::kAbcdHash;
+using testing_support::torrentBytes;
+using testing_support::TempDir;
+
+const std::string kLink = std::string("magnet:?xt=urn:btih:") + kAbcdHash;
+const std::string kExport = kLink + "\r\n";  // the export of good.torrent
+
+struct ScriptCase {
+    const char* name;
+    // Run by bash in the case's folder, which holds good.torrent; $B is the program.
+    std::string script;
+    int status;
+    std::string out;
+    std::string err;  // "{D}" stands for the case's folder
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+class Script : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(Script, GivesItsExactOutcome) {
+    const ScriptCase& c = GetParam();
+    TempDir dir;
+    dir.write("good.torrent", torrentBytes("abcd"));
+    const std::string script = "cd '" + dir.path().string() + "' || exit 99\nB='" + BT2MAGNET_CLI + "'\n" + c.script;
+    const ProgramRun run = runProgram({"/bin/bash", "-c", script});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, replaced(c.err, "{D}", dir.path().string()));
+    // Trees deeper than any path the kernel takes cannot be removed by path.
+    testing_support::removeContentsAtAnyDepth(dir.path());
+}
+
+std::string caseName(const testing::TestParamInfo<ScriptCase>& info) { return info.param.name; }
+
+const std::string kSaved = "bt2magnet: saved 1 link to standard output\n";
+const std::string kTryHelp = "Try 'bt2magnet --help' for more information.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputErrors, Script,
+    testing::Values(
+        ScriptCase{"LinksToDevFull", "\"$B\" good.torrent >/dev/full", 1, "",
+                   "bt2magnet: write error: No space left on device\n"},
+        ScriptCase{"JsonToDevFull", "\"$B\" --format json good.torrent good.torrent >/dev/full", 1, "",
+                   "bt2magnet: write error: No space left on device\n"},
+        ScriptCase{"ClosedStdout", "\"$B\" good.torrent >&-", 1, "", "bt2magnet: write error: Bad file descriptor\n"},
+        ScriptCase{"HelpToDevFull", "\"$B\" --help >/dev/full", 1, "",
+                   "bt2magnet: write error: No space left on device\n"},
+        ScriptCase{"DecryptToDevFull",
+                   "\"$B\" --export links.txt good.torrent 2>/dev/null\n"
+                   "P=pw \"$B\" --decrypt links.txt --password-env P >/dev/full",
+                   1, "", "bt2magnet: write error: No space left on device\n"},
+        ScriptCase{"ExportToStdoutOnDevFull", "\"$B\" --export - good.torrent >/dev/full", 1, "",
+                   "bt2magnet: write error: No space left on device\n"},
+        // 20,000 records into `head -n 1`: the program ends by SIGPIPE, as `yes | head` does.
+        ScriptCase{"PipeClosedByHead",
+                   "files=(); for i in $(seq 20000); do files+=(good.torrent); done\n"
+                   "\"$B\" -j 1 \"${files[@]}\" | head -n 1; echo \"status ${PIPESTATUS[0]}\"",
+                   0, kLink + "\nstatus 141\n", ""}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Dash, Script,
+    testing::Values(
+        ScriptCase{"DashReadsATorrentFromStdin", "\"$B\" --format tsv - <good.torrent", 0, "-\tabcd\t" + kLink + "\n", ""},
+        ScriptCase{"DashFromAPipeBetweenFiles", "cat good.torrent | \"$B\" -j 2 good.torrent - good.torrent", 0,
+                   kLink + "\n" + kLink + "\n" + kLink + "\n", ""},
+        ScriptCase{"DashFromADevice", "\"$B\" - </dev/zero", 1, "", "bt2magnet: -: not a regular file\n"},
+        ScriptCase{"DashTwice", "\"$B\" - - <good.torrent", 2, "",
+                   "bt2magnet: standard input ('-') can be read only once\n" + kTryHelp},
+        ScriptCase{"DashWithPasswordFileDash", "\"$B\" --export x --password-file - - <good.torrent", 2, "",
+                   "bt2magnet: standard input ('-') can be read only once\n" + kTryHelp},
+        ScriptCase{"DecryptDash",
+                   "P=pw \"$B\" --export links.txt --password-env P good.torrent 2>/dev/null\n"
+                   "P=pw \"$B\" --decrypt - --password-env P <links.txt",
+                   0, kExport, ""},
+        ScriptCase{"DecryptDashWithPasswordFileDash", "\"$B\" --decrypt - --password-file - </dev/null", 2, "",
+                   "bt2magnet: standard input ('-') can be read only once\n" + kTryHelp},
+        ScriptCase{"PasswordFromAPipe",
+                   "printf 'pw\\nrest' | \"$B\" --export links.txt --password-file - good.torrent\n"
+                   "P=pw \"$B\" --decrypt links.txt --password-env P",
+                   0, kExport, "bt2magnet: saved 1 link to links.txt (encrypted)\n"},
+        ScriptCase{"ExportDash",
+                   "\"$B\" --export - good.torrent good.torrent >got\n"
+                   "printf '%s\\r\\n%s\\r\\n' " + kLink + " " + kLink + " | cmp - got && echo same",
+                   0, "same\n",
+                   "bt2magnet: saved 2 links to standard output\n"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    ExportTargets, Script,
+    testing::Values(
+        ScriptCase{"DevStdoutIntoAPipe", "\"$B\" --export /dev/stdout good.torrent | cat", 0, kExport, kSaved},
+        ScriptCase{"ProcSelfFdOneIntoAPipe", "\"$B\" --export /proc/self/fd/1 good.torrent | cat", 0, kExport, kSaved},
+        // The log keeps its other lines: the export is appended through the descriptor, not renamed over it.
+        ScriptCase{"DevStdoutAppendedToALog",
+                   "echo before >log; \"$B\" --export /dev/stdout good.torrent >>log; echo after >>log; cat log", 0,
+                   "before\n" + kExport + "after\n", kSaved},
+        // The same file as stdout under its own name.
+        ScriptCase{"StdoutsOwnFileByName",
+                   "echo before >log; \"$B\" --export log good.torrent >>log; cat log", 0, "before\n" + kExport, kSaved},
+        ScriptCase{"DevFdThree", "\"$B\" --export /dev/fd/3 good.torrent 3>copy; cat copy", 0, kExport,
+                   "bt2magnet: saved 1 link to /dev/fd/3\n"},
+        ScriptCase{"FifoTarget",
+                   "mkfifo f; cat f >got & \"$B\" --export f good.torrent; wait; cat got; test -p f && echo fifo", 0,
+                   kExport + "fifo\n", "bt2magnet: saved 1 link to f\n"},
+        ScriptCase{"DevNullTarget", "\"$B\" --export /dev/null good.torrent && test -c /dev/null && echo device", 0,
+                   "device\n", "bt2magnet: saved 1 link to /dev/null\n"},
+        ScriptCase{"DevFullTarget", "\"$B\" --export /dev/full good.torrent", 1, "",
+                   "bt2magnet: cannot save /dev/full: No space left on device\n"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Script,
+    testing::Values(
+        ScriptCase{"JobsAttached", "\"$B\" -j4 good.torrent", 0, kLink + "\n", ""},
+        ScriptCase{"JobsSeparate", "\"$B\" -j 4 good.torrent", 0, kLink + "\n", ""},
+        ScriptCase{"JobsLongWithEquals", "\"$B\" --jobs=4 good.torrent", 0, kLink + "\n", ""},
+        ScriptCase{"JobsLongSeparate", "\"$B\" --jobs 4 good.torrent", 0, kLink + "\n", ""},
+        ScriptCase{"OptionsAfterPaths", "\"$B\" good.torrent --format=named", 0, "[abcd]" + kLink + "\n", ""},
+        ScriptCase{"DoubleDashEndsOptions", "cp good.torrent ./-j4; \"$B\" -- -j4", 0, kLink + "\n", ""},
+        ScriptCase{"UnknownLongOption", "\"$B\" --bogus good.torrent", 2, "",
+                   "bt2magnet: unknown option '--bogus'\n" + kTryHelp},
+        ScriptCase{"UnknownShortOption", "\"$B\" -x good.torrent", 2, "", "bt2magnet: unknown option '-x'\n" + kTryHelp},
+        ScriptCase{"MissingValue", "\"$B\" good.torrent -j", 2, "", "bt2magnet: option -j needs a value\n" + kTryHelp},
+        ScriptCase{"MissingLongValue", "\"$B\" good.torrent --format", 2, "",
+                   "bt2magnet: option --format needs a value\n" + kTryHelp},
+        ScriptCase{"ValueNotTaken", "\"$B\" --names=yes good.torrent", 2, "",
+                   "bt2magnet: option --names takes no value\n" + kTryHelp},
+        ScriptCase{"HelpHasTheExitStatusTable", "\"$B\" --help | sed -n '/^Exit status:/,/^  2/p'", 0,
+                   "Exit status:\n"
+                   "  0  every input was a readable torrent and all output was written\n"
+                   "  1  some input was not a readable torrent or could not be reached (each one is named\n"
+                   "     on stderr with the reason), or the output or the export could not be written\n"
+                   "  2  usage error: unknown option, missing value, bad password setting\n",
+                   ""},
+        ScriptCase{"PasswordWithALineBreak", "P=$'first\\nsecond' \"$B\" --export x --password-env P good.torrent; ls",
+                   0, "good.torrent\n", "bt2magnet: password holds a line break\n"},
+        ScriptCase{"PasswordWithACarriageReturn", "P=$'pw\\r' \"$B\" --export x --password-env P good.torrent", 2, "",
+                   "bt2magnet: password holds a line break\n"}),
+    caseName);
+
+// Walks: depth and path length without limit, a fixed number of descriptors, regular files only.
+INSTANTIATE_TEST_SUITE_P(
+    Walks, Script,
+    testing::Values(
+        ScriptCase{"TorrentAt4400BytesNamedAndWalked",
+                   "p=$(printf 'n%.0s' $(seq 200)); here=$PWD\n"
+                   "for i in $(seq 22); do mkdir $p && cd $p || exit 1; done; cat \"$here/good.torrent\" >x.torrent; cd \"$here\"\n"
+                   "long=$here; for i in $(seq 22); do long=$long/$p; done\n"
+                   "test ${#long} -gt 4300 && echo long\n"
+                   "\"$B\" -j 2 \"$long/x.torrent\" . | sort",
+                   0, "long\n" + kLink + "\n" + kLink + "\n" + kLink + "\n", ""},
+        ScriptCase{"DevicesAndFifosInAWalk",
+                   "mkdir in; cp good.torrent in/b.torrent; ln -s /dev/ptmx in/a.torrent; mkfifo in/c.torrent\n"
+                   "exec 3<>in/c.torrent  # a writer that never writes\n"
+                   "ln -s /dev/zero in/d.torrent; ln -s nowhere in/e.torrent\n"
+                   "\"$B\" in",
+                   1, kLink + "\n",
+                   "bt2magnet: in/a.torrent: not a regular file\n"
+                   "bt2magnet: in/c.torrent: not a regular file\n"
+                   "bt2magnet: in/d.torrent: not a regular file\n"
+                   "bt2magnet: in/e.torrent: cannot open: No such file or directory\n"},
+        ScriptCase{"DevicesNamedOnTheCommandLine", "\"$B\" /dev/ptmx /dev/null good.torrent", 1, kLink + "\n",
+                   "bt2magnet: /dev/ptmx: not a regular file\nbt2magnet: /dev/null: not a regular file\n"},
+        ScriptCase{"ProcessSubstitutionIsAPipe", "\"$B\" <(cat good.torrent)", 0, kLink + "\n", ""}),
+    caseName);
+
+// Names and paths reach stderr escaped; stdout formats keep their own escapes.
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, Script,
+    testing::Values(
+        ScriptCase{"EscapeInAPathOnStderr", "printf junk >$'\\e]0;pwned\\a\\x85\\xff.torrent'; \"$B\" *.torrent", 1,
+                   kLink + "\n", "bt2magnet: \\x1b]0;pwned\\x07\\x85\\xff.torrent: not bencoded\n"},
+        ScriptCase{"C1AndLineBreakInAPathOnStderr", "\"$B\" $'no\\nthere\\xc2\\x9b2J'", 1, "",
+                   "bt2magnet: no\\x0athere\\xc2\\x9b2J: cannot open: No such file or directory\n"}),
+    caseName);
+
+// json names files exactly: a GBK-named file and a real "你.torrent" differ in path_bytes, a
+// Latin-1 name keeps its byte; every line parses, and path_bytes opens the file it names.
+TEST(JsonNames, EveryLineParsesAndPathBytesOpensTheFile) {
+    TempDir dir;
+    dir.write("odd/\xC4\xE3.torrent", torrentBytes("\xC4\xE3"));  // 你 in GBK, name too
+    dir.write("odd/你.torrent", torrentBytes("abcd"));
+    dir.write("odd/caf\xE9.torrent", torrentBytes("abcd"));
+    const std::string check =
+        "import base64, hashlib, json, sys\n"
+        "for line in sys.stdin.buffer.read().decode('utf-8').splitlines():\n"
+        "    r = json.loads(line)\n"
+        "    path = base64.b64decode(r['path_bytes'], validate=True) if 'path_bytes' in r else r['path'].encode()\n"
+        "    name = base64.b64decode(r['name_bytes'], validate=True) if 'name_bytes' in r else r['name'].encode()\n"
+        "    with open(path, 'rb') as f: data = f.read()\n"
+        "    print(r['path'].split('/')[-1], 'path_bytes' in r, name.hex(), r['info_hash'], len(data))\n";
+    const ProgramRun run = runProgram(
+        {"/bin/bash", "-c", std::string("\"$0\" --format json \"$1/odd\" | python3 -c \"$2\""), BT2MAGNET_CLI,
+         dir.path().string(), check});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::size_t size = torrentBytes("abcd").size();
+    // In name order: C4 E3 (你 in GBK) before E4 BD A0 (你 in UTF-8). The GBK name's hash by Python's hashlib.
+    EXPECT_EQ(run.out, "caf\xEF\xBF\xBD.torrent True 61626364 " + std::string(kAbcdHash) + " " + std::to_string(size) +
+                           "\n你.torrent True c4e3 53e59a32420c5c9c9a9a2449db784183c7a3f55b " +
+                           std::to_string(torrentBytes("\xC4\xE3").size()) + "\n你.torrent False 61626364 " + kAbcdHash + " " + std::to_string(size) +
+                           "\n");
+}
+
+// 2,000 folders one in the other, the bottom's path about 4,000 bytes long, walked with no more
+// than 256 descriptors allowed: the walk holds a fixed number of them, whatever the depth.
+TEST(DeepWalk, TwoThousandLevelsUnderUlimit256) {
+    TempDir dir;
+    dir.write("good.torrent", torrentBytes("abcd"));
+    const int bottom = testing_support::makeDeepFolders(dir.path(), "d", 2000);
+    ASSERT_GE(bottom, 0);
+    const int file = ::openat(bottom, "x.torrent", O_WRONLY | O_CREAT, 0600);
+    const std::string bytes = torrentBytes("x");
+    ASSERT_EQ(::write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(file);
+    ::close(bottom);
+    for (const char* jobs : {"1", "2"}) {
+        const ProgramRun run = runProgram({"/bin/bash", "-c", "ulimit -n 256 && exec \"$0\" -j \"$1\" \"$2\"",
+                                           BT2MAGNET_CLI, jobs, dir.path().string()});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, kLink + "\nmagnet:?xt=urn:btih:f8b4708cabcee64324dbff222c0aeb9c5746cff7\n");
+        EXPECT_EQ(run.err, "");
+    }
+    testing_support::removeContentsAtAnyDepth(dir.path());
+}
+
+// What a program writes to a pseudo-terminal, read until it ends, and its exit status.
+ProgramRun runOnTerminal(const std::vector<std::string>& argv) {
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return {-1000, "", "forkpty failed"};
+    if (pid == 0) {
+        std::vector<char*> pointers;
+        for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+        pointers.push_back(nullptr);
+        ::alarm(kChildTimeLimitSeconds);
+        ::execv(pointers[0], pointers.data());
+        ::_exit(127);
+    }
+    ProgramRun run;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<std::size_t>(got));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return run;
+}
+
+// Decrypted text with ESC, BEL, a C1 control and DEL: shown as U+FFFD on a terminal, byte-exact
+// when redirected.
+TEST(DecryptOnTerminal, ControlsAreReplacedThereAndKeptWhenRedirected) {
+    TempDir dir;
+    // GB18030 text; 81 30 83 37 is U+009B, a C1 control.
+    const std::string text = "tab\there\x1b]0;title\x07 \x81\x30\x83\x37" "2J del\x7f end\r\n";
+    const std::string linkFile = dir.write("links.txt", rc4Transform(text, "abcd")).string();
+    ::setenv("P", "abcd", 1);
+
+    const ProgramRun redirected = runProgram({BT2MAGNET_CLI, "--decrypt", linkFile, "--password-env", "P"});
+    EXPECT_EQ(redirected.status, 0);
+    EXPECT_EQ(redirected.out, "tab\there\x1b]0;title\x07 \xC2\x9B" "2J del\x7f end\r\n");
+
+    const ProgramRun terminal = runOnTerminal({BT2MAGNET_CLI, "--decrypt", linkFile, "--password-env", "P"});
+    EXPECT_EQ(terminal.status, 0);
+    // The terminal turns the line feed into CR LF; the tab and the line end stay.
+    EXPECT_EQ(terminal.out, "tab\there\xEF\xBF\xBD]0;title\xEF\xBF\xBD \xEF\xBF\xBD" "2J del\xEF\xBF\xBD end\r\r\n");
+}
+
+}  // namespace
