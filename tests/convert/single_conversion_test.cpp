@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +89,23 @@ TEST(SingleConversion, FileThatIsNoTorrentGetsNoRowsAndAMessageSaysWhy) {
             << c.what;
         EXPECT_EQ(window.tables.sources.rowCount(), 0) << c.what;
         EXPECT_EQ(window.tables.links.rowCount(), 0) << c.what;
+    }
+}
+
+// A FIFO without a writer, or a device, is refused unopened with its reason: nothing hangs.
+TEST(SingleConversion, FileThatIsNotRegularIsRefusedWithAMessage) {
+    TempDir dir;
+    const std::string fifo = (dir.path() / "fifo.torrent").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = (dir.path() / "device.torrent").string();
+    std::filesystem::create_symlink("/dev/ptmx", device);
+    for (const std::string& path : {fifo, device, std::string("/dev/zero")}) {
+        FakeMainWindow window;
+        window.openDialog.answers = {path};
+        convertSingleTorrent(window.context);
+        EXPECT_EQ(window.log.back(),
+                  "message: 无法转换，这不是有效的BT种子文件：\r\n" + path + "\r\n不是普通文件 | 信息：");
+        EXPECT_EQ(window.tables.links.rowCount(), 0) << path;
     }
 }
 
