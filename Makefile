@@ -1,5 +1,5 @@
 # Thin wrappers around CMake; every target installs what is missing first.
-.PHONY: run test bench asan deps build clean fuzz package
+.PHONY: run test bench bench-scale asan deps build clean fuzz package
 
 BUILD := build
 BENCH_BUILD := build-bench
@@ -57,7 +57,8 @@ bench: deps
 	@echo "== Torrent reading: readTorrentFileInfo (file, decode, info hash), decodeAtom, and the decoder's index alone =="
 	@$(BENCH_BUILD)/bin/decode_bench --benchmark_min_time=0.5
 	@echo
-	@echo "== 10,000 torrents: bt2magnet against the read-and-hash floor =="
+	@echo "== 5,000 and 10,000 torrents: bt2magnet against the read-and-hash floor =="
+	@$(BENCH_BUILD)/bin/corpus_bench --count 5000 --seed 1 --cache $(BENCH_BUILD)/bench-corpus
 	@$(BENCH_BUILD)/bin/corpus_bench --count 10000 --seed 1 --cache $(BENCH_BUILD)/bench-corpus
 	@echo
 	@echo "== 10,000 torrents: the desktop window's batch conversion against the command line =="
@@ -65,6 +66,12 @@ bench: deps
 	@echo
 	@echo "== Huge and hostile torrents: bt2magnet -j 1 against libtorrent (files made once into $(BENCH_BUILD)/huge-torrents) =="
 	@bench/huge_torrent_bench.py $(BENCH_BUILD)/bin/bt2magnet --cache $(BENCH_BUILD)/huge-torrents
+
+# The 100,000-torrent run (about 9 GB of generated torrents, made once into $(BENCH_BUILD)/bench-corpus).
+bench-scale: deps
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench
+	@$(BENCH_BUILD)/bin/corpus_bench --count 100000 --seed 1 --runs 1 --cache $(BENCH_BUILD)/bench-corpus
 
 # Each libFuzzer harness for SECONDS seconds on a working copy of its corpus (see fuzz/README.md).
 fuzz:

@@ -32,7 +32,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kRatioTarget = 1.3;
+// bt2magnet -j 1 against the floor: within 5 % up to 5,000 torrents, 20 % from 100,000 (the page
+// cache no longer holds the tree), 10 % between.
+double ratioTarget(std::size_t torrents) { return torrents <= 5000 ? 1.05 : torrents >= 100000 ? 1.2 : 1.1; }
+// Two jobs against one on a quiet machine.
+constexpr double kSpeedUpTarget = 1.8;
 constexpr double kMemoryTargetMiB = 64;
 
 struct Settings {
@@ -247,8 +251,14 @@ int main(int argc, char** argv) {
     const double ratio = contenders[0].best.seconds / contenders[2].best.seconds;
     const double cpuRatio = contenders[0].best.cpuSeconds / contenders[2].best.cpuSeconds;
     const double peak = std::max(contenders[0].best.peakMiB, contenders[1].best.peakMiB);
-    std::printf("\nbt2magnet -j 1 / floor, wall time: %.2fx (target at most %.1fx: %s); CPU time: %.2fx\n", ratio,
-                kRatioTarget, ratio <= kRatioTarget ? "met" : "MISSED", cpuRatio);
+    const double target = ratioTarget(corpus->torrents);
+    std::printf("\nbt2magnet -j 1 / floor, wall time: %.2fx (target at most %.2fx: %s); CPU time: %.2fx\n", ratio,
+                target, ratio <= target ? "met" : "MISSED", cpuRatio);
+    if (cores >= 2) {
+        const double speedUp = contenders[0].best.seconds / contenders[1].best.seconds;
+        std::printf("bt2magnet default jobs / -j 1 speed-up: %.2fx (target at least %.1fx on a quiet machine: %s)\n",
+                    speedUp, kSpeedUpTarget, speedUp >= kSpeedUpTarget ? "met" : "MISSED");
+    }
     std::printf("bt2magnet peak memory: %.1f MiB (target below %.0f MiB: %s)\n", peak, kMemoryTargetMiB,
                 peak < kMemoryTargetMiB ? "met" : "MISSED");
     std::printf("\nCommands:\n");
