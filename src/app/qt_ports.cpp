@@ -8,6 +8,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+
+#include <algorithm>
+#include <vector>
 
 QString qtNameFilter(const char* labelAndPattern) {
     const QString filter = QString::fromUtf8(labelAndPattern);
@@ -46,8 +50,81 @@ std::string QtLineEditPort::text() const { return edit_.text().toStdString(); }
 void QtLineEditPort::setText(const std::string& text) { edit_.setText(QString::fromStdString(text)); }
 void QtLineEditPort::setReadOnly(bool readOnly) { edit_.setReadOnly(readOnly); }
 
-std::string QtTextEditPort::text() const { return edit_.toPlainText().toStdString(); }
-void QtTextEditPort::setText(const std::string& text) { edit_.setPlainText(QString::fromStdString(text)); }
+namespace {
+
+// The block state of a block that goes on with the line of the block before it.
+constexpr int kContinuesLine = 1;
+
+// What ends a line in a box's text, as the toolkit reads it: CR LF, LF, CR or U+2029.
+qsizetype lineBreakLength(const QString& text, qsizetype at) {
+    const QChar c = text[at];
+    if (c == u'\r') return at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
+    return c == u'\n' || c == QChar::ParagraphSeparator ? 1 : 0;
+}
+
+// Where a piece of at most `limit` characters of `line` from `start` ends, a surrogate pair whole.
+qsizetype pieceEnd(QStringView line, qsizetype start, qsizetype limit) {
+    qsizetype end = std::min(line.size(), start + limit);
+    if (end < line.size() && end > start + 1 && line[end - 1].isHighSurrogate()) --end;
+    return end;
+}
+
+}  // namespace
+
+std::string QtTextEditPort::text() const {
+    QString text;
+    for (QTextBlock block = edit_.document()->begin(); block.isValid(); block = block.next()) {
+        if (block != edit_.document()->begin() && block.userState() != kContinuesLine) text += u'\n';
+        text += block.text();
+    }
+    text.replace(QChar::LineSeparator, u'\n');
+    return text.toStdString();
+}
+
+void QtTextEditPort::setText(const std::string& text) {
+    const QString lines = QString::fromStdString(text);
+    // The blocks, '\n' between them, and which of them continue a line.
+    QString blocks;
+    blocks.reserve(lines.size() + lines.size() / kTextBlockLimit + 1);
+    std::vector<int> continuations;
+    qsizetype blockStart = 0;
+    int blockCount = 1;
+    auto startBlock = [&](bool continuesLine) {
+        blocks += u'\n';
+        blockStart = blocks.size();
+        if (continuesLine) continuations.push_back(blockCount);
+        ++blockCount;
+    };
+    qsizetype at = 0;
+    while (true) {
+        qsizetype lineEnd = at;
+        while (lineEnd < lines.size() && lineBreakLength(lines, lineEnd) == 0) ++lineEnd;
+        const QStringView line = QStringView(lines).sliced(at, lineEnd - at);
+        // After the first line: a line separator, or a new block when the line would not fit.
+        if (at > 0) {
+            if (blocks.size() - blockStart + 1 + line.size() > kTextBlockLimit)
+                startBlock(false);
+            else
+                blocks += QChar(QChar::LineSeparator);
+        }
+        // A line longer than a block is cut into pieces, each continuing the one before.
+        for (qsizetype piece = 0; piece < line.size();) {
+            const qsizetype end = pieceEnd(line, piece, kTextBlockLimit - (blocks.size() - blockStart));
+            blocks += line.sliced(piece, end - piece);
+            piece = end;
+            if (piece < line.size()) startBlock(true);
+        }
+        if (lineEnd == lines.size()) break;
+        at = lineEnd + lineBreakLength(lines, lineEnd);
+    }
+    edit_.setPlainText(blocks);
+    QTextBlock block = edit_.document()->begin();
+    int number = 0;
+    for (const int continuation : continuations) {
+        for (; number < continuation; ++number) block = block.next();
+        block.setUserState(kContinuesLine);
+    }
+}
 void QtTextEditPort::setReadOnly(bool readOnly) { edit_.setReadOnly(readOnly); }
 
 bool QtFileDialogPort::run() {

@@ -3,13 +3,20 @@
 #include "kernel/text_encoding.h"
 #include "linkfile/link_file.h"
 
+#include <utility>
+
 void chooseCipherFile(const DecryptionContext& context) {
     // Confirmed or cancelled, the dialog's file name is used: a cancel reads the earlier file again.
     context.openDialog.run();
     const std::string fileName = context.openDialog.fileName();
     if (fileName.empty()) return;
+    auto bytes = readLinkFileBytes(fileName, kDecryptionWindowFileLimit);
+    if (!bytes && bytes.error().code == ReadError::tooLarge) {
+        context.messages.showMessage(kDecryptionFileTooLarge, kDefaultMessageCaption);
+        return;
+    }
     // An unreadable file leaves nothing to decrypt, as an empty one does.
-    context.cipherFileBytes = readLinkFileBytes(fileName).value_or(std::string());
+    context.cipherFileBytes = std::move(bytes).value_or(std::string());
     context.pathEdit.setText(fileName);
 }
 

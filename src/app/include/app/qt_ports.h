@@ -62,8 +62,16 @@ private:
     QLineEdit& edit_;
 };
 
+// A multi-line box that takes texts of any shape at the same speed: the box holds the text in
+// blocks of at most kTextBlockLimit characters, since the toolkit lays out and keeps each block
+// (a line of its own) whole, at some hundred bytes a block. Line breaks inside a block are line
+// separators (U+2028); a line longer than a block goes on in the next block, marked as its
+// continuation. text() gives the text back as it was set (line breaks as '\n'), with the user's
+// edits: a block the user starts with Enter is a new line.
 class QtTextEditPort final : public EditBoxPort {
 public:
+    static constexpr qsizetype kTextBlockLimit = 4096;
+
     explicit QtTextEditPort(QPlainTextEdit& edit) : edit_(edit) {}
     std::string text() const override;
     void setText(const std::string& text) override;
