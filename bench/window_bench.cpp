@@ -74,7 +74,8 @@ Held measureHeld(const std::function<void()>& start, const std::function<bool()>
     while (!done()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     QApplication::processEvents();
     longestGap = std::max(longestGap, sinceTick.elapsed());
-    return {clock.nsecsElapsed() / 1e9, longestGap / 1e3, statusMiB("VmHWM:") - before};
+    return {static_cast<double>(clock.nsecsElapsed()) / 1e9, static_cast<double>(longestGap) / 1e3,
+            statusMiB("VmHWM:") - before};
 }
 
 void printHeld(const char* label, const Held& held) {
@@ -99,15 +100,13 @@ void benchDecryption(const char* label, const QString& path) {
     const DecryptionWindow::Controls controls = window.controls();
     ModalAnswerer answerer;
     answerer.expect([&path](QWidget& dialog) { acceptFileDialog(dialog, path); });
-    bool shown = false;
     const Held held = measureHeld(
         [&] {
             controls.chooseButton->click();
             controls.passwordEdit->setText(QString::fromStdString(kPassword));
             controls.decryptButton->click();
-            shown = true;
         },
-        [&] { return shown; });
+        [&] { return !window.decrypting(); });
     printHeld(label, held);
 }
 
@@ -139,7 +138,7 @@ double unguardedDecodeSeconds(const std::string& bytes) {
     QElapsedTimer clock;
     clock.start();
     reader.read();
-    return clock.nsecsElapsed() / 1e9;
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
 }
 
 void benchBanner() {
@@ -153,7 +152,7 @@ void benchBanner() {
     QElapsedTimer clock;
     clock.start();
     const bool refused = decodeBannerPicture(bomb).isNull();
-    std::printf("%-52s %8.3f  (%s)\n", "decodeBannerPicture on it (scan count, refusal)", clock.nsecsElapsed() / 1e9,
+    std::printf("%-52s %8.3f  (%s)\n", "decodeBannerPicture on it (scan count, refusal)", static_cast<double>(clock.nsecsElapsed()) / 1e9,
                 refused ? "refused" : "DECODED");
     const int sampleScans = 300;
     const double sample = unguardedDecodeSeconds(scanBomb(sampleScans));

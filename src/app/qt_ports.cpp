@@ -9,8 +9,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QThread>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 QString qtNameFilter(const char* labelAndPattern) {
@@ -81,18 +83,16 @@ std::string QtTextEditPort::text() const {
     return text.toStdString();
 }
 
-void QtTextEditPort::setText(const std::string& text) {
-    const QString lines = QString::fromStdString(text);
-    // The blocks, '\n' between them, and which of them continue a line.
-    QString blocks;
+QtTextEditPort::Blocks QtTextEditPort::blocksOf(const QString& lines) {
+    Blocks result;
+    QString& blocks = result.text;
     blocks.reserve(lines.size() + lines.size() / kTextBlockLimit + 1);
-    std::vector<int> continuations;
     qsizetype blockStart = 0;
     int blockCount = 1;
     auto startBlock = [&](bool continuesLine) {
         blocks += u'\n';
         blockStart = blocks.size();
-        if (continuesLine) continuations.push_back(blockCount);
+        if (continuesLine) result.continuations.push_back(blockCount);
         ++blockCount;
     };
     qsizetype at = 0;
@@ -117,14 +117,40 @@ void QtTextEditPort::setText(const std::string& text) {
         if (lineEnd == lines.size()) break;
         at = lineEnd + lineBreakLength(lines, lineEnd);
     }
-    edit_.setPlainText(blocks);
+    return result;
+}
+
+void QtTextEditPort::show(const Blocks& blocks) {
+    edit_.setPlainText(blocks.text);
     QTextBlock block = edit_.document()->begin();
     int number = 0;
-    for (const int continuation : continuations) {
+    for (const int continuation : blocks.continuations) {
         for (; number < continuation; ++number) block = block.next();
         block.setUserState(kContinuesLine);
     }
 }
+
+void QtTextEditPort::setText(const std::string& text) {
+    shownRequest_ = ++requests_;
+    show(blocksOf(QString::fromStdString(text)));
+}
+
+void QtTextEditPort::setTextMadeBy(std::function<std::string()> make) {
+    const unsigned request = ++requests_;
+    auto blocks = std::make_shared<Blocks>();
+    QThread* const thread = QThread::create([make = std::move(make), blocks] {
+        *blocks = blocksOf(QString::fromStdString(make()));
+    });
+    // Queued to the window's thread, and dropped with the box; only the latest text is shown.
+    QObject::connect(thread, &QThread::finished, &edit_, [this, request, blocks] {
+        if (request != requests_) return;
+        show(*blocks);
+        shownRequest_ = request;
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
 void QtTextEditPort::setReadOnly(bool readOnly) { edit_.setReadOnly(readOnly); }
 
 bool QtFileDialogPort::run() {

@@ -26,8 +26,10 @@ void startDecryption(const DecryptionContext& context) {
         context.messages.showMessage("请在解密密码编辑框内填写解密密码", "解密你也要告诉我密码啊！");
         return;
     }
-    const std::string text = decryptLinkFileText(context.cipherFileBytes, passwordKey(password));
-    context.outputEdit.setText(displayTextFromGb18030(text));
+    // Up to 64 MiB to decrypt and convert: made from copies, so that it may run on another thread.
+    context.outputEdit.setTextMadeBy([bytes = context.cipherFileBytes, key = passwordKey(password)] {
+        return displayTextFromGb18030(decryptLinkFileText(bytes, key));
+    });
 }
 
 void copyDecryptedText(const DecryptionContext& context) {

@@ -138,6 +138,8 @@ private:
         passwordBox()->clear();
         typeText(passwordBox(), password);
         QTest::mouseClick(control<QPushButton>("按钮2"), Qt::LeftButton);
+        // The text is made on a thread of its own and shown when it is ready.
+        QTRY_VERIFY(!slot_->decrypting());
     }
 
     // (Re)writes the test's link file with these bytes and gives its path.
@@ -396,6 +398,26 @@ private slots:
         box.setTextCursor(cursor);
         QTest::keyClick(&box, Qt::Key_Return);
         QCOMPARE(copiedByTheMenu(), line.left(5'000) + u'\n' + line.mid(5'000));
+    }
+
+    // The text is made away from the window: a second click replaces a text still being made, and
+    // the window may close meanwhile.
+    void decryptingWhileATextIsBeingMade() {
+        const std::string plain = gb("[名称]magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567\r\n");
+        std::string many;
+        while (many.size() < (std::size_t{8} << 20)) many += plain;
+        open();
+        choose(writeLinkFile(encrypted(many, kPassword)));
+        typeText(passwordBox(), QStringLiteral("别的密码"));
+        QTest::mouseClick(control<QPushButton>("按钮2"), Qt::LeftButton);
+        QVERIFY(slot_->decrypting());
+        decryptWith(QString::fromStdString(kPassword));
+        QCOMPARE(copiedByTheMenu(), QString::fromStdString(utf8FromGb18030(many).value()).replace("\r\n", "\n"));
+
+        QTest::mouseClick(control<QPushButton>("按钮2"), Qt::LeftButton);
+        QVERIFY(slot_->decrypting());
+        QTest::keyClick(slot_, Qt::Key_Escape);
+        QTRY_VERIFY(slot_.isNull());
     }
 
     void cancellingRereadsTheChosenFile() {
