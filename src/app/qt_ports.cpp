@@ -57,11 +57,12 @@ namespace {
 // The block state of a block that goes on with the line of the block before it.
 constexpr int kContinuesLine = 1;
 
-// What ends a line in a box's text, as the toolkit reads it: CR LF, LF, CR or U+2029.
+// What ends a line in a box's text, as the toolkit reads it: CR LF, LF, CR, U+2029, and the two
+// characters it keeps for the start and end of a frame (U+FDD0, U+FDD1).
 qsizetype lineBreakLength(const QString& text, qsizetype at) {
     const QChar c = text[at];
     if (c == u'\r') return at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
-    return c == u'\n' || c == QChar::ParagraphSeparator ? 1 : 0;
+    return c == u'\n' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1) ? 1 : 0;
 }
 
 // Where a piece of at most `limit` characters of `line` from `start` ends, a surrogate pair whole.

@@ -362,6 +362,8 @@ private slots:
         QTest::newRow("a long line between short ones")
             << "first\r\n" + QString(9'000, u'b') + "\r\nlast\r\n" << 4;
         QTest::newRow("lone CR and LF") << QStringLiteral("a\rb\nc\r\n") << 1;
+        QTest::newRow("U+2029 and the toolkit's frame marks break lines too")
+            << QStringLiteral("a\u2029b\uFDD0c\uFDD1d\r\n") + QString(5'000, u'e') << 3;
         QTest::newRow("non-breaking space kept") << QStringLiteral("a\u00A0b") << 1;
     }
     void textsOfAnyShapeAreHeldInShortBlocks() {
@@ -377,7 +379,8 @@ private slots:
             QVERIFY(block.text().isEmpty() || !block.text().back().isHighSurrogate());
         }
         QString expected = text;
-        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        for (const char16_t lineBreak : {u'\r', u'\u2029', u'\uFDD0', u'\uFDD1'}) expected.replace(lineBreak, u'\n');
         QCOMPARE(copiedByTheMenu(), expected);
     }
 
