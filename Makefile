@@ -64,6 +64,9 @@ bench: deps
 	@echo "== 10,000 torrents: the desktop window's batch conversion against the command line =="
 	@$(BENCH_BUILD)/bin/gui_batch_bench $(BENCH_BUILD)/bench-corpus/n10000-s1
 	@echo
+	@echo "== The windows against their worst inputs: a scan-bomb banner, 64 MiB files to decrypt (offscreen) =="
+	@$(BENCH_BUILD)/bin/window_bench
+	@echo
 	@echo "== Huge and hostile torrents: bt2magnet -j 1 against libtorrent (files made once into $(BENCH_BUILD)/huge-torrents) =="
 	@bench/huge_torrent_bench.py $(BENCH_BUILD)/bin/bt2magnet --cache $(BENCH_BUILD)/huge-torrents
 

@@ -76,6 +76,17 @@ void checkLink(std::string_view address) {
     if (safe) FUZZ_CHECK(isSafeBannerLink(std::string(address) + '/') == (address.size() < kBannerLinkMaxLength));
 }
 
+// The scans are found by walking the bytes once: each is a 0xFF 0xDA pair, and bytes added at
+// the end never take away one found before them.
+void checkJpegOutline(std::string_view page, std::string_view longer) {
+    const std::size_t scans = jpegOutline(page).scans;
+    std::size_t pairs = 0;
+    for (std::size_t at = 0; at + 1 < page.size(); ++at)
+        if (page[at] == '\xFF' && page[at + 1] == '\xDA') ++pairs;
+    FUZZ_CHECK(scans <= pairs);
+    FUZZ_CHECK(jpegOutline(longer).scans >= scans);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -101,7 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkLink(page);
     for (const std::string& piece : pieces) checkLink(piece);
 
-    // A picture is known by its leading bytes: more bytes after them change nothing.
-    if (isAcceptedBannerPicture(page)) FUZZ_CHECK(isAcceptedBannerPicture(std::string(page) + "more"));
+    // A picture is known by its leading bytes: more bytes after them change nothing, but for a
+    // JPEG, whose scans are counted too.
+    const std::string longer = std::string(page) + "more";
+    if (bannerPictureFormat(page) != "jpeg" && isAcceptedBannerPicture(page))
+        FUZZ_CHECK(isAcceptedBannerPicture(longer));
+    checkJpegOutline(page, longer);
     return 0;
 }

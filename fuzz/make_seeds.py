@@ -65,7 +65,8 @@ TEXTS = {
 }
 
 # Notice and banner pages: GBK text, CR LF splits around two- and four-byte characters, addresses
-# on both sides of the link checks, and the leading bytes of accepted pictures.
+# on both sides of the link checks, and the leading bytes of accepted pictures
+# and the markers of a JPEG.
 BANNER = {
     "notice_gbk_then_zero": "公告\r\n第二行".encode("gbk") + b"\x00after",
     "banner_two_pieces": b"http://notice.example/banner.bmp\r\nhttp://example.com/click?id=7",
@@ -78,6 +79,12 @@ BANNER = {
     "link_longest": b"http://example.com/" + b"a" * (2048 - 19),
     "picture_bmp": b"BM6\x10\x00\x00",
     "picture_pcx": b"\x0a\x05\x01\x08",
+    # JPEG markers: a frame, a comment holding 0xFF 0xDA, scans with stuffed bytes, a restart and
+    # fill bytes in their data, and a scan header cut short.
+    "picture_jpeg_scans": b"\xff\xd8\xff\xc2\x00\x0b\x08\x00\x10\x00\x10\x01\x01\x11\x00"
+                          b"\xff\xfe\x00\x04\xff\xda"
+                          + b"\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00\x12\xff\x00\xff\xd0\x34\xff\xff" * 3
+                          + b"\xff\xda\x00\x40\x01",
 }
 
 # (password exported with, password typed, --names) for each link file made from two fixtures.

@@ -69,9 +69,11 @@ public:
             receiver.setBannerLink(std::move(address));
         });
     }
+    // Decodes here, on the fetch thread: the window gets the picture ready to show.
     void setBannerPicture(std::string bytes) override {
-        deliver(channel_, [bytes = std::move(bytes)](NoticeReceiver& receiver) mutable {
-            receiver.setBannerPicture(std::move(bytes));
+        QImage picture = decodeBannerPicture(bytes);
+        deliver(channel_, [bytes = std::move(bytes), picture = std::move(picture)](NoticeReceiver& receiver) mutable {
+            receiver.setBannerPicture(std::move(bytes), picture);
         });
     }
     void endFetch() {
@@ -106,8 +108,8 @@ void NoticeReceiver::appendNotice(const std::string& gbkText) {
 
 void NoticeReceiver::setBannerLink(std::string address) { window_.controls().banner->setBannerLink(std::move(address)); }
 
-void NoticeReceiver::setBannerPicture(std::string bytes) {
-    window_.controls().banner->setBannerPicture(std::move(bytes));
+void NoticeReceiver::setBannerPicture(std::string bytes, const QImage& picture) {
+    window_.controls().banner->setBannerPicture(std::move(bytes), picture);
 }
 
 void startNoticeFetch(MainWindow& window) {

@@ -14,9 +14,8 @@ BannerBox::BannerBox(QWidget* parent) : QLabel(parent) {}
 
 void BannerBox::setBannerLink(std::string address) { link_ = std::move(address); }
 
-void BannerBox::setBannerPicture(std::string bytes) {
+void BannerBox::setBannerPicture(std::string bytes, const QImage& picture) {
     pictureBytes_ = std::move(bytes);
-    const QImage picture = decodeBannerPicture(pictureBytes_);
     holdsPicture_ = !picture.isNull();
     if (holdsPicture_)
         setPixmap(QPixmap::fromImage(picture));
@@ -40,8 +39,8 @@ void BannerBox::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 QImage decodeBannerPicture(const std::string& bytes) {
+    if (!isAcceptedBannerPicture(bytes)) return {};
     const std::string_view format = bannerPictureFormat(bytes);
-    if (format.empty()) return {};
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);

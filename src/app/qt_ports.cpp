@@ -8,6 +8,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 QString qtNameFilter(const char* labelAndPattern) {
     const QString filter = QString::fromUtf8(labelAndPattern);
@@ -46,8 +52,106 @@ std::string QtLineEditPort::text() const { return edit_.text().toStdString(); }
 void QtLineEditPort::setText(const std::string& text) { edit_.setText(QString::fromStdString(text)); }
 void QtLineEditPort::setReadOnly(bool readOnly) { edit_.setReadOnly(readOnly); }
 
-std::string QtTextEditPort::text() const { return edit_.toPlainText().toStdString(); }
-void QtTextEditPort::setText(const std::string& text) { edit_.setPlainText(QString::fromStdString(text)); }
+namespace {
+
+// The block state of a block that goes on with the line of the block before it.
+constexpr int kContinuesLine = 1;
+
+// What ends a line in a box's text, as the toolkit reads it: CR LF, LF, CR, U+2029, and the two
+// characters it keeps for the start and end of a frame (U+FDD0, U+FDD1).
+qsizetype lineBreakLength(const QString& text, qsizetype at) {
+    const QChar c = text[at];
+    if (c == u'\r') return at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
+    return c == u'\n' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1) ? 1 : 0;
+}
+
+// Where a piece of at most `limit` characters of `line` from `start` ends, a surrogate pair whole.
+qsizetype pieceEnd(QStringView line, qsizetype start, qsizetype limit) {
+    qsizetype end = std::min(line.size(), start + limit);
+    if (end < line.size() && end > start + 1 && line[end - 1].isHighSurrogate()) --end;
+    return end;
+}
+
+}  // namespace
+
+std::string QtTextEditPort::text() const {
+    QString text;
+    for (QTextBlock block = edit_.document()->begin(); block.isValid(); block = block.next()) {
+        if (block != edit_.document()->begin() && block.userState() != kContinuesLine) text += u'\n';
+        text += block.text();
+    }
+    text.replace(QChar::LineSeparator, u'\n');
+    return text.toStdString();
+}
+
+QtTextEditPort::Blocks QtTextEditPort::blocksOf(const QString& lines) {
+    Blocks result;
+    QString& blocks = result.text;
+    blocks.reserve(lines.size() + lines.size() / kTextBlockLimit + 1);
+    qsizetype blockStart = 0;
+    int blockCount = 1;
+    auto startBlock = [&](bool continuesLine) {
+        blocks += u'\n';
+        blockStart = blocks.size();
+        if (continuesLine) result.continuations.push_back(blockCount);
+        ++blockCount;
+    };
+    qsizetype at = 0;
+    while (true) {
+        qsizetype lineEnd = at;
+        while (lineEnd < lines.size() && lineBreakLength(lines, lineEnd) == 0) ++lineEnd;
+        const QStringView line = QStringView(lines).sliced(at, lineEnd - at);
+        // After the first line: a line separator, or a new block when the line would not fit.
+        if (at > 0) {
+            if (blocks.size() - blockStart + 1 + line.size() > kTextBlockLimit)
+                startBlock(false);
+            else
+                blocks += QChar(QChar::LineSeparator);
+        }
+        // A line longer than a block is cut into pieces, each continuing the one before.
+        for (qsizetype piece = 0; piece < line.size();) {
+            const qsizetype end = pieceEnd(line, piece, kTextBlockLimit - (blocks.size() - blockStart));
+            blocks += line.sliced(piece, end - piece);
+            piece = end;
+            if (piece < line.size()) startBlock(true);
+        }
+        if (lineEnd == lines.size()) break;
+        at = lineEnd + lineBreakLength(lines, lineEnd);
+    }
+    return result;
+}
+
+void QtTextEditPort::show(const Blocks& blocks) {
+    edit_.setPlainText(blocks.text);
+    QTextBlock block = edit_.document()->begin();
+    int number = 0;
+    for (const int continuation : blocks.continuations) {
+        for (; number < continuation; ++number) block = block.next();
+        block.setUserState(kContinuesLine);
+    }
+}
+
+void QtTextEditPort::setText(const std::string& text) {
+    shownRequest_ = ++requests_;
+    show(blocksOf(QString::fromStdString(text)));
+}
+
+void QtTextEditPort::setTextMadeBy(std::function<std::string()> make) {
+    const unsigned request = ++requests_;
+    auto blocks = std::make_shared<Blocks>();
+    QThread* const thread = QThread::create([make = std::move(make), blocks] {
+        *blocks = blocksOf(QString::fromStdString(make()));
+    });
+    // Queued to the window's thread, and dropped with the box; only the latest text is shown.
+    QObject::connect(thread, &QThread::finished, &edit_, [this, request, blocks] {
+        if (request != requests_) return;
+        show(*blocks);
+        shownRequest_ = request;
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
 void QtTextEditPort::setReadOnly(bool readOnly) { edit_.setReadOnly(readOnly); }
 
 bool QtFileDialogPort::run() {

@@ -3,13 +3,20 @@
 #include "kernel/text_encoding.h"
 #include "linkfile/link_file.h"
 
+#include <utility>
+
 void chooseCipherFile(const DecryptionContext& context) {
     // Confirmed or cancelled, the dialog's file name is used: a cancel reads the earlier file again.
     context.openDialog.run();
     const std::string fileName = context.openDialog.fileName();
     if (fileName.empty()) return;
+    auto bytes = readLinkFileBytes(fileName, kDecryptionWindowFileLimit);
+    if (!bytes && bytes.error().code == ReadError::tooLarge) {
+        context.messages.showMessage(kDecryptionFileTooLarge, kDefaultMessageCaption);
+        return;
+    }
     // An unreadable file leaves nothing to decrypt, as an empty one does.
-    context.cipherFileBytes = readLinkFileBytes(fileName).value_or(std::string());
+    context.cipherFileBytes = std::move(bytes).value_or(std::string());
     context.pathEdit.setText(fileName);
 }
 
@@ -19,8 +26,10 @@ void startDecryption(const DecryptionContext& context) {
         context.messages.showMessage("请在解密密码编辑框内填写解密密码", "解密你也要告诉我密码啊！");
         return;
     }
-    const std::string text = decryptLinkFileText(context.cipherFileBytes, passwordKey(password));
-    context.outputEdit.setText(displayTextFromGb18030(text));
+    // Up to 64 MiB to decrypt and convert: made from copies, so that it may run on another thread.
+    context.outputEdit.setTextMadeBy([bytes = context.cipherFileBytes, key = passwordKey(password)] {
+        return displayTextFromGb18030(decryptLinkFileText(bytes, key));
+    });
 }
 
 void copyDecryptedText(const DecryptionContext& context) {

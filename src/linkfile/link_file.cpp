@@ -5,8 +5,8 @@
 
 #include <utility>
 
-Result<std::string, ReadError> readLinkFileBytes(const std::string& path) {
-    auto file = readFileBytes(path, kLinkFileSizeLimit);
+Result<std::string, ReadError> readLinkFileBytes(const std::string& path, std::size_t limit) {
+    auto file = readFileBytes(path, limit);
     if (!file) return file.error();
     return std::string(file->view());
 }

@@ -115,6 +115,81 @@ std::string_view bannerPictureFormat(std::string_view bytes) {
     return {};
 }
 
+namespace {
+
+constexpr unsigned char kMarkerStart = 0xFF;
+constexpr unsigned char kStartOfImage = 0xD8;
+constexpr unsigned char kEndOfImage = 0xD9;
+constexpr unsigned char kStartOfScan = 0xDA;
+constexpr unsigned char kTemporary = 0x01;
+
+unsigned char byteAt(std::string_view bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
+
+unsigned bigEndian16(std::string_view bytes, std::size_t at) {
+    return static_cast<unsigned>(byteAt(bytes, at)) << 8 | byteAt(bytes, at + 1);
+}
+
+// Markers that stand alone, without a length: start and end of image, restarts, TEM.
+bool isStandaloneMarker(unsigned char marker) {
+    return marker == kStartOfImage || marker == kEndOfImage || (marker >= 0xD0 && marker <= 0xD7) ||
+           marker == kTemporary;
+}
+
+// Start of frame: 0xC0 to 0xCF but for DHT (0xC4), JPG (0xC8) and DAC (0xCC).
+bool isStartOfFrame(unsigned char marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// Blocks of a frame header's components (precision, height, width, component count, ...).
+std::uint64_t frameBlocks(std::string_view segment) {
+    if (segment.size() < 6) return 0;
+    const std::uint64_t height = bigEndian16(segment, 1);
+    const std::uint64_t width = bigEndian16(segment, 3);
+    const std::uint64_t components = byteAt(segment, 5);
+    return (width + 7) / 8 * ((height + 7) / 8) * components;
+}
+
+}  // namespace
+
+JpegOutline jpegOutline(std::string_view bytes) {
+    JpegOutline outline;
+    bool frameSeen = false;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        // As the decoder does between segments and in scan data: skip to a 0xFF, over fill bytes
+        // (more 0xFF), and take 0x00 after them as a stuffed data byte rather than a marker.
+        if (byteAt(bytes, at) != kMarkerStart) {
+            ++at;
+            continue;
+        }
+        std::size_t markerAt = at + 1;
+        while (markerAt < bytes.size() && byteAt(bytes, markerAt) == kMarkerStart) ++markerAt;
+        if (markerAt == bytes.size()) break;
+        const unsigned char marker = byteAt(bytes, markerAt);
+        at = markerAt + 1;
+        if (marker == 0x00 || isStandaloneMarker(marker)) {
+            if (marker == kEndOfImage) break;
+            continue;
+        }
+        // A segment: two bytes of length (counting themselves), then its content. The decoder
+        // reads a length below 2 as no content.
+        if (at + 2 > bytes.size()) break;
+        const std::size_t length = std::max(bigEndian16(bytes, at), 2u);
+        if (length > bytes.size() - at) break;
+        if (marker == kStartOfScan) ++outline.scans;
+        if (isStartOfFrame(marker) && !frameSeen) {
+            frameSeen = true;
+            outline.blocksPerScan = frameBlocks(bytes.substr(at + 2, length - 2));
+        }
+        at += length;
+    }
+    return outline;
+}
+
 bool isAcceptedBannerPicture(std::string_view bytes) {
-    return !bannerPictureFormat(bytes).empty();
+    const std::string_view format = bannerPictureFormat(bytes);
+    if (format != "jpeg") return !format.empty();
+    const JpegOutline outline = jpegOutline(bytes);
+    return outline.scans <= kBannerJpegScanLimit &&
+           outline.scans * (outline.blocksPerScan + 8) <= kBannerJpegWorkLimit;
 }

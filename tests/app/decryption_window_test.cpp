@@ -14,6 +14,7 @@
 #include <QInputMethodEvent>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTest>
 
 #include <algorithm>
@@ -137,6 +138,8 @@ private:
         passwordBox()->clear();
         typeText(passwordBox(), password);
         QTest::mouseClick(control<QPushButton>("按钮2"), Qt::LeftButton);
+        // The text is made on a thread of its own and shown when it is ready.
+        QTRY_VERIFY(!slot_->decrypting());
     }
 
     // (Re)writes the test's link file with these bytes and gives its path.
@@ -333,6 +336,91 @@ private slots:
         slot_->findChild<QMenu*>(QStringLiteral("复制"))->actions().constFirst()->trigger();
         QCOMPARE(shown.seen.text, QStringLiteral("复制完成！"));
         QCOMPARE(QGuiApplication::clipboard()->text().split(u'\n'), shownExportLines());
+    }
+
+    // What 复制全部 puts on the clipboard.
+    QString copiedByTheMenu() {
+        Message shown;
+        expectModals({noteMessage(shown)});
+        slot_->findChild<QMenu*>(QStringLiteral("复制"))->actions().constFirst()->trigger();
+        if (shown.seen.text != QStringLiteral("复制完成！")) qWarning("the copy failed");
+        return QGuiApplication::clipboard()->text();
+    }
+
+    // Texts of any shape go into blocks of a bounded length, so that the box lays each of them
+    // out quickly, and the copy gives the text back as it was decrypted (line breaks as LF).
+    void textsOfAnyShapeAreHeldInShortBlocks_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("blocks");
+        const auto k = static_cast<int>(QtTextEditPort::kTextBlockLimit);
+        QTest::newRow("short lines") << QString::fromStdString(utf8FromGb18030(exportText()).value()) << 1;
+        QTest::newRow("one line of 10,000 characters") << QString(10'000, u'磁') << 3;
+        QTest::newRow("a line of exactly one block") << QString(k, u'a') + "\r\nnext" << 2;
+        QTest::newRow("a line and its break fill a block") << QString(k - 1, u'a') + "\r\nnext" << 2;
+        QTest::newRow("four-byte characters across a cut") << "x" + QStringLiteral("😀").repeated(6'000) << 3;
+        QTest::newRow("100,000 empty lines") << QStringLiteral("\r\n").repeated(100'000) << 25;
+        QTest::newRow("a long line between short ones")
+            << "first\r\n" + QString(9'000, u'b') + "\r\nlast\r\n" << 4;
+        QTest::newRow("lone CR and LF") << QStringLiteral("a\rb\nc\r\n") << 1;
+        QTest::newRow("U+2029 and the toolkit's frame marks break lines too")
+            << QStringLiteral("a\u2029b\uFDD0c\uFDD1d\r\n") + QString(5'000, u'e') << 3;
+        QTest::newRow("non-breaking space kept") << QStringLiteral("a\u00A0b") << 1;
+    }
+    void textsOfAnyShapeAreHeldInShortBlocks() {
+        QFETCH(QString, text);
+        QFETCH(int, blocks);
+        open();
+        choose(writeLinkFile(encrypted(gb18030FromUtf8(text.toStdString()).value(), kPassword)));
+        decryptWith(QString::fromStdString(kPassword));
+        const QTextDocument& document = *resultBox()->document();
+        QCOMPARE(document.blockCount(), blocks);
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            QVERIFY(block.length() - 1 <= QtTextEditPort::kTextBlockLimit);
+            QVERIFY(block.text().isEmpty() || !block.text().back().isHighSurrogate());
+        }
+        QString expected = text;
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        for (const char16_t lineBreak : {u'\r', u'\u2029', u'\uFDD0', u'\uFDD1'}) expected.replace(lineBreak, u'\n');
+        QCOMPARE(copiedByTheMenu(), expected);
+    }
+
+    // Where a long line goes on in the next block, Enter starts a new line and Backspace at the
+    // start of that block takes nothing from the text.
+    void editingALongLine() {
+        const QString line = QString(5'000, u'a') + QString(5'000, u'b');
+        open();
+        choose(writeLinkFile(encrypted(line.toStdString(), kPassword)));
+        decryptWith(QString::fromStdString(kPassword));
+        QPlainTextEdit& box = *resultBox();
+        QTextCursor cursor(box.document()->findBlockByNumber(1));
+        box.setTextCursor(cursor);
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QCOMPARE(copiedByTheMenu(), line);
+
+        cursor.setPosition(5'000);
+        box.setTextCursor(cursor);
+        QTest::keyClick(&box, Qt::Key_Return);
+        QCOMPARE(copiedByTheMenu(), line.left(5'000) + u'\n' + line.mid(5'000));
+    }
+
+    // The text is made away from the window: a second click replaces a text still being made, and
+    // the window may close meanwhile.
+    void decryptingWhileATextIsBeingMade() {
+        const std::string plain = gb("[名称]magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567\r\n");
+        std::string many;
+        while (many.size() < (std::size_t{8} << 20)) many += plain;
+        open();
+        choose(writeLinkFile(encrypted(many, kPassword)));
+        typeText(passwordBox(), QStringLiteral("别的密码"));
+        QTest::mouseClick(control<QPushButton>("按钮2"), Qt::LeftButton);
+        QVERIFY(slot_->decrypting());
+        decryptWith(QString::fromStdString(kPassword));
+        QCOMPARE(copiedByTheMenu(), QString::fromStdString(utf8FromGb18030(many).value()).replace("\r\n", "\n"));
+
+        QTest::mouseClick(control<QPushButton>("按钮2"), Qt::LeftButton);
+        QVERIFY(slot_->decrypting());
+        QTest::keyClick(slot_, Qt::Key_Escape);
+        QTRY_VERIFY(slot_.isNull());
     }
 
     void cancellingRereadsTheChosenFile() {

@@ -7,15 +7,19 @@
 
 #include "app/background_fetch.h"
 #include "app/banner_box.h"
+#include "notice/notice_banner_checks.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QImageWriter>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -39,6 +43,26 @@ std::string pictureBytes(const char* format = "BMP") {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes.toStdString();
+}
+
+// A progressive JPEG of one grey 1280 x 1280 picture, with its last scan repeated `extraScans`
+// times more: each repetition is a dozen bytes, yet the decoder goes through all 25,600 blocks
+// of the picture for it, about a millisecond. 100,000 of them keep it busy for minutes.
+std::string scanBomb(int extraScans) {
+    QImage image(1280, 1280, QImage::Format_RGB32);
+    image.fill(QColor(128, 128, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    const std::string jpeg = bytes.toStdString();
+    const std::size_t end = jpeg.size() - 2;  // the end-of-image marker
+    const std::size_t lastScan = jpeg.rfind("\xFF\xDA");
+    std::string bomb = jpeg.substr(0, end);
+    for (int i = 0; i < extraScans; ++i) bomb += jpeg.substr(lastScan, end - lastScan);
+    return bomb + jpeg.substr(end);
 }
 
 // A BMP header that claims 30000 × 30000 pixels of 24 bits, and no pixel data.
@@ -201,6 +225,7 @@ private slots:
         const std::string png = pictureBytes("PNG");
         QTest::newRow("BMP") << QByteArray::fromStdString(pictureBytes("BMP")) << true;
         QTest::newRow("JPEG") << QByteArray::fromStdString(pictureBytes("JPEG")) << true;
+        QTest::newRow("progressive JPEG, the scan bomb's picture") << QByteArray::fromStdString(scanBomb(0)) << true;
         QTest::newRow("GIF") << QByteArray("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xff\xff\xff!\xf9\x04\x01\0\0\0\0,"
                                            "\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;",
                                            43)
@@ -226,6 +251,42 @@ private slots:
         QCOMPARE(QString::fromStdString(banner.bannerLink()), QString::fromStdString(kLink));
         QTest::mouseDClick(&banner, Qt::LeftButton, {}, {20, 20});
         QCOMPARE(recorder_.opened.size(), shown ? 1 : 0);
+    }
+
+    // A JPEG of 100,000 scans: the fetch thread refuses it by its scan count before decoding, and
+    // the window never waits for the fetch meanwhile: its timer keeps ticking throughout.
+    void scanBombLeavesTheWindowFreeAndTheBannerEmpty() {
+        const std::string bomb = scanBomb(100'000);
+        QVERIFY(jpegOutline(bomb).scans > 100'000);
+        LoopbackServer server;
+        server.serve("/bomb.jpg", ScriptedResponse::page(bomb));
+        server.serve("/raze1.html", ScriptedResponse::page(server.url("/bomb.jpg") + "\r\n" + kLink));
+
+        int ticks = 0;
+        qint64 longestGapMs = 0;
+        QElapsedTimer sinceTick;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] {
+            longestGapMs = std::max(longestGapMs, sinceTick.restart());
+            ++ticks;
+        });
+        sinceTick.start();
+        timer.start(10);
+        auto program = startAgainst(server);
+        const NoticeReceiver* receiver = receiverOf(*program);
+        QTRY_VERIFY_WITH_TIMEOUT(receiver->fetchEnded(), 20000);
+        const int ticksAtEnd = ticks;
+        QTRY_VERIFY(ticks >= ticksAtEnd + 5);
+        // Decoding this picture takes minutes; a window that waited for it would miss every tick.
+        QVERIFY2(longestGapMs < 5000, qPrintable(QStringLiteral("no tick for %1 ms").arg(longestGapMs)));
+
+        BannerBox& banner = *program->controls().banner;
+        QVERIFY(!banner.holdsPicture());
+        QVERIFY(banner.pixmap().isNull());
+        QVERIFY(banner.pictureBytes() == bomb);
+        QCOMPARE(QString::fromStdString(banner.bannerLink()), QString::fromStdString(kLink));
+        QTest::mouseDClick(&banner, Qt::LeftButton, {}, {20, 20});
+        QVERIFY(recorder_.opened.isEmpty());
     }
 
     // A server that says nothing, one that never ends its body and one that redirects to a local

@@ -184,6 +184,8 @@ private slots:
             box->setFocus();
             typeText(*box, password);
             QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮2")), Qt::LeftButton);
+            // The text is made on a thread of its own.
+            if (!QTest::qWaitFor([&window] { return !window->decrypting(); })) qWarning("no decrypted text");
             return window->findChild<QPlainTextEdit*>(QStringLiteral("编辑框2"))->toPlainText().split(u'\n');
         };
         {

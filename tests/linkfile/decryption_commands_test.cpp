@@ -133,6 +133,30 @@ TEST_F(DecryptionCommandsTest, AnUnreadableFileGivesEmptyBytesAndItsPathIsShown)
     EXPECT_TRUE(window.messages.shown.empty());
 }
 
+// Up to 64 MiB is read; a larger file is refused with a message and changes nothing.
+TEST_F(DecryptionCommandsTest, AFileOver64MiBIsRefusedWithAMessage) {
+    const std::string earlier = dir.write("earlier.txt", "earlier file").string();
+    window.openDialog.answers.push_back(earlier);
+    chooseCipherFile(window.context);
+
+    const std::string atLimit = dir.write("at_limit.txt", std::string(kDecryptionWindowFileLimit, 'a')).string();
+    window.openDialog.answers.push_back(atLimit);
+    chooseCipherFile(window.context);
+    EXPECT_EQ(cipherFileBytes.size(), kDecryptionWindowFileLimit);
+    EXPECT_EQ(window.pathBox.value, atLimit);
+    EXPECT_TRUE(window.messages.shown.empty());
+
+    window.openDialog.answers.push_back(earlier);
+    chooseCipherFile(window.context);
+    const std::string overLimit =
+        dir.write("over_limit.txt", std::string(kDecryptionWindowFileLimit + 1, 'a')).string();
+    window.openDialog.answers.push_back(overLimit);
+    chooseCipherFile(window.context);
+    EXPECT_EQ(window.messages.shown, (std::vector<Message>{{"文件过大（超过64MB），无法解密。", "信息："}}));
+    EXPECT_EQ(cipherFileBytes, "earlier file");
+    EXPECT_EQ(window.pathBox.value, earlier);
+}
+
 TEST_F(DecryptionCommandsTest, CancellingTheDialogReadsTheEarlierFileAgain) {
     window.openDialog.answers.push_back(std::nullopt);
     chooseCipherFile(window.context);

@@ -3,6 +3,7 @@
 // The start-up fetch of the notice text and the banner, on a thread of its own that is never
 // joined: the program may end at any moment without waiting for it.
 
+#include <QImage>
 #include <QObject>
 
 #include <memory>
@@ -26,7 +27,8 @@ public:
     // Appends the notice text (GBK bytes) to the notice box 编辑框1.
     void appendNotice(const std::string& gbkText);
     void setBannerLink(std::string address);
-    void setBannerPicture(std::string bytes);
+    // The picture comes decoded: the fetch thread did that.
+    void setBannerPicture(std::string bytes, const QImage& picture);
     // The fetch thread has handed over its last update: nothing changes the boxes any more.
     void endFetch() { fetchEnded_ = true; }
     bool fetchEnded() const { return fetchEnded_; }

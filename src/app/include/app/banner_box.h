@@ -18,9 +18,9 @@ public:
     void setBannerLink(std::string address);
     const std::string& bannerLink() const { return link_; }
 
-    // Keeps the bytes and shows them when they decode as a picture of a known format within the
-    // decoder's memory limit; anything else leaves the box without a picture.
-    void setBannerPicture(std::string bytes);
+    // Keeps the bytes and shows `picture`, what decodeBannerPicture made of them (a null image
+    // leaves the box without a picture). Only the conversion to the screen's form is done here.
+    void setBannerPicture(std::string bytes, const QImage& picture);
     const std::string& pictureBytes() const { return pictureBytes_; }
     // A decoded picture is shown: bytes that show nothing count as no picture at all, so that a
     // server cannot make an invisible banner clickable.
@@ -39,8 +39,10 @@ private:
     bool holdsPicture_ = false;
 };
 
-// The picture in `bytes` when their leading bytes name an accepted format and the decoder of
-// that format, and no other, reads them within kBannerPictureMemoryMb; a null image otherwise.
+// The picture in `bytes` when isAcceptedBannerPicture holds (a known format, and for a JPEG
+// scans that decode in about a second) and the decoder of that format, and no other, reads them
+// within kBannerPictureMemoryMb; a null image otherwise. Safe on any thread: the fetch thread
+// decodes, so that the window never waits for it.
 QImage decodeBannerPicture(const std::string& bytes);
 
 // A header may claim any size: a bigger picture is refused before any memory is taken.

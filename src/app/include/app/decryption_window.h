@@ -32,6 +32,8 @@ public:
         QPlainTextEdit* decryptedText;
     };
     Controls controls() { return {&pathEdit_, &chooseButton_, &passwordEdit_, &decryptButton_, &decryptedText_}; }
+    // The text of 开始解密 is being decrypted and laid out, away from the window's thread.
+    bool decrypting() const { return decryptedTextPort_.makingText(); }
 
 private:
     void showDecryptedTextMenu(const QPoint& viewportPosition);

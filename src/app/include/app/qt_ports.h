@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QAbstractButton;
 class QLabel;
@@ -62,15 +63,39 @@ private:
     QLineEdit& edit_;
 };
 
+// A multi-line box that takes texts of any shape at the same speed: the box holds the text in
+// blocks of at most kTextBlockLimit characters, since the toolkit lays out and keeps each block
+// (a line of its own) whole, at some hundred bytes a block. Line breaks inside a block are line
+// separators (U+2028); a line longer than a block goes on in the next block, marked as its
+// continuation. text() gives the text back as it was set (line breaks as '\n'), with the user's
+// edits: a block the user starts with Enter is a new line. setTextMadeBy makes the text and its
+// blocks on a thread of its own; only handing the blocks to the box is left to the window.
 class QtTextEditPort final : public EditBoxPort {
 public:
+    static constexpr qsizetype kTextBlockLimit = 4096;
+
     explicit QtTextEditPort(QPlainTextEdit& edit) : edit_(edit) {}
     std::string text() const override;
     void setText(const std::string& text) override;
     void setReadOnly(bool readOnly) override;
+    void setTextMadeBy(std::function<std::string()> make) override;
+    // A text of setTextMadeBy is being made and not shown yet.
+    bool makingText() const { return shownRequest_ != requests_; }
+
+    // A text as the box's blocks: '\n' between blocks, and the numbers of the blocks that
+    // continue the line of the block before them.
+    struct Blocks {
+        QString text;
+        std::vector<int> continuations;
+    };
+    static Blocks blocksOf(const QString& text);
 
 private:
+    void show(const Blocks& blocks);
+
     QPlainTextEdit& edit_;
+    unsigned requests_ = 0;      // texts set so far
+    unsigned shownRequest_ = 0;  // the last of them shown
 };
 
 // An open or save dialog (Qt's own widgets, so that it looks the same everywhere and tests can

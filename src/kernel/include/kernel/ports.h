@@ -4,6 +4,7 @@
 // The desktop program implements these with Qt widgets; tests implement them with scripted fakes.
 // Every text crossing a port is UTF-8, except table cells (bytes, see ResultTable).
 
+#include <functional>
 #include <string>
 
 // An open or save dialog that keeps its file name across uses: it starts empty, a confirmed
@@ -58,6 +59,10 @@ public:
     virtual std::string text() const = 0;
     virtual void setText(const std::string& text) = 0;
     virtual void setReadOnly(bool readOnly) = 0;
+    // Sets the text that `make` gives, for a text that takes long to make. A box may make it away
+    // from the window's thread (`make` must then touch nothing but what it holds) and show it
+    // later, keeping the window working meanwhile; a later text replaces one still being made.
+    virtual void setTextMadeBy(std::function<std::string()> make) { setText(make()); }
 };
 
 // Lets a long command keep the window alive.

@@ -5,7 +5,13 @@
 
 #include "kernel/ports.h"
 
+#include <cstddef>
 #include <string>
+
+// The decryption window reads files of at most 64 MiB (100,000 links with names are about 7 MB):
+// the window shows the whole text, and more would not be shown quickly.
+inline constexpr std::size_t kDecryptionWindowFileLimit = std::size_t{64} << 20;
+inline constexpr const char* kDecryptionFileTooLarge = "文件过大（超过64MB），无法解密。";
 
 // What the commands use; the boxes and dialog belong to the decryption window.
 struct DecryptionContext {
@@ -20,7 +26,9 @@ struct DecryptionContext {
 };
 
 // Opens the dialog and, when it holds a file name (chosen now or before), reads that file into
-// cipherFileBytes (empty when unreadable) and shows its path.
+// cipherFileBytes (empty when unreadable) and shows its path. A file over
+// kDecryptionWindowFileLimit is not read: kDecryptionFileTooLarge says so, and the bytes and the
+// path shown stay those of the file chosen before.
 void chooseCipherFile(const DecryptionContext& context);
 // Decrypts cipherFileBytes with the typed password and shows the text up to its first zero byte.
 void startDecryption(const DecryptionContext& context);

@@ -12,8 +12,8 @@
 // Larger link files are not read (a million links with names stay far below this).
 inline constexpr std::size_t kLinkFileSizeLimit = std::size_t{256} << 20;
 
-// The whole file, or why it cannot be had (tooLarge past kLinkFileSizeLimit).
-Result<std::string, ReadError> readLinkFileBytes(const std::string& path);
+// The whole file, or why it cannot be had (tooLarge past `limit`).
+Result<std::string, ReadError> readLinkFileBytes(const std::string& path, std::size_t limit = kLinkFileSizeLimit);
 
 // The cipher key for a typed password: its GB18030 bytes (the raw bytes if it is not valid UTF-8).
 std::string passwordKey(const std::string& utf8Password);
