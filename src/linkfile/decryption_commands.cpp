@@ -15,6 +15,10 @@ void chooseCipherFile(const DecryptionContext& context) {
         context.messages.showMessage(kDecryptionFileTooLarge, kDefaultMessageCaption);
         return;
     }
+    if (!bytes && bytes.error().code == ReadError::notRegular) {
+        context.messages.showMessage(kDecryptionFileNotRegular + fileName, kDefaultMessageCaption);
+        return;
+    }
     // An unreadable file leaves nothing to decrypt, as an empty one does.
     context.cipherFileBytes = std::move(bytes).value_or(std::string());
     context.pathEdit.setText(fileName);

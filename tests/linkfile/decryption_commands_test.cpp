@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace linkfile_testing;
@@ -155,6 +157,23 @@ TEST_F(DecryptionCommandsTest, AFileOver64MiBIsRefusedWithAMessage) {
     EXPECT_EQ(window.messages.shown, (std::vector<Message>{{"文件过大（超过64MB），无法解密。", "信息："}}));
     EXPECT_EQ(cipherFileBytes, "earlier file");
     EXPECT_EQ(window.pathBox.value, earlier);
+}
+
+// A FIFO without a writer or a device is refused unread, with a message; nothing changes.
+TEST_F(DecryptionCommandsTest, AFileThatIsNotRegularIsRefusedWithAMessage) {
+    const std::string earlier = dir.write("earlier.txt", "earlier file").string();
+    const std::string fifo = (dir.path() / "fifo.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        window.messages.shown.clear();
+        window.openDialog.answers.push_back(earlier);
+        chooseCipherFile(window.context);
+        window.openDialog.answers.push_back(path);
+        chooseCipherFile(window.context);
+        EXPECT_EQ(window.messages.shown, (std::vector<Message>{{"不是普通文件，无法解密：\r\n" + path, "信息："}}));
+        EXPECT_EQ(cipherFileBytes, "earlier file");
+        EXPECT_EQ(window.pathBox.value, earlier);
+    }
 }
 
 TEST_F(DecryptionCommandsTest, CancellingTheDialogReadsTheEarlierFileAgain) {

@@ -12,6 +12,8 @@
 // the window shows the whole text, and more would not be shown quickly.
 inline constexpr std::size_t kDecryptionWindowFileLimit = std::size_t{64} << 20;
 inline constexpr const char* kDecryptionFileTooLarge = "文件过大（超过64MB），无法解密。";
+// A FIFO or a device is never read: it could hang the window or never end.
+inline constexpr const char* kDecryptionFileNotRegular = "不是普通文件，无法解密：\r\n";
 
 // What the commands use; the boxes and dialog belong to the decryption window.
 struct DecryptionContext {
