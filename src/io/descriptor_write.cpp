@@ -27,7 +27,9 @@ int writeAllToDescriptor(int fd, std::string_view bytes) {
 }
 
 Result<DescriptorWriter, WriteError> DescriptorWriter::open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const auto target = findWriteTarget(path);
+    if (!target) return target.error();
+    const int fd = ::openat(target->folder.get(), target->name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return failure(WriteError::cannotCreate, errno);
     return DescriptorWriter(fd, true);
 }
