@@ -323,7 +323,15 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"SigintLeavesNoTemporary", signalledExport("INT"), 0,
                    "status 130\nbefore\ngood.torrent\nlinks.txt\nslow.torrent\n", ""},
         ScriptCase{"SighupLeavesNoTemporary", signalledExport("HUP"), 0,
-                   "status 129\nbefore\ngood.torrent\nlinks.txt\nslow.torrent\n", ""}),
+                   "status 129\nbefore\ngood.torrent\nlinks.txt\nslow.torrent\n", ""},
+        // As under nohup: the export goes on and is saved once the FIFO brings its torrent.
+        ScriptCase{"IgnoredSighupStaysIgnored",
+                   "trap '' HUP; mkfifo slow.torrent; exec 3<>slow.torrent\n"
+                   "\"$B\" --export links.txt good.torrent slow.torrent 3>&- & pid=$!\n"
+                   "until find . -maxdepth 1 -name '.bt2magnet-save-*' | grep -q .; do sleep 0.05; done\n"
+                   "kill -HUP $pid; cat good.torrent >&3; exec 3>&-; wait $pid; echo \"status $?\"; cat links.txt; ls -A",
+                   0, "status 0\n" + kExport + kExport + "good.torrent\nlinks.txt\nslow.torrent\n",
+                   "bt2magnet: saved 2 links to links.txt\n"}),
     caseName);
 
 // Walks: depth and path length without limit, a fixed number of descriptors, regular files only.
