@@ -131,15 +131,15 @@ Result<LinkExport, ExportError> openExport(const CliOptions& options, const Expo
 }
 
 std::string describeExportFailure(const Failure<ExportError>& failed) {
-    // Both are files we may write but not replace: the shell can open them for us.
-    constexpr const char* kInPlaceHint = "; to write into the file itself, use '--export -' with standard output redirected to it";
+    // Files we may write but not replace: the shell can open them for us.
+    const std::string inPlaceHint = "; to write into the file itself, use '--export -' with standard output redirected to it";
     switch (failed.code) {
     case ExportError::outOfMemory: return "out of memory";
     case ExportError::untrustedLink:
         return "a symbolic link in a world-writable sticky folder, owned by neither this user nor the folder's owner: "
                "not followed";
-    case ExportError::severalLinks: return std::string("the file has other hard links, which replacing it would split") + kInPlaceHint;
-    case ExportError::folderNotWritable: return std::string("its folder is not writable") + kInPlaceHint;
+    case ExportError::severalLinks: return "the file has other hard links, which replacing it would split" + inPlaceHint;
+    case ExportError::folderNotWritable: return "its folder is not writable" + inPlaceHint;
     case ExportError::cannotSave: break;
     }
     return std::strerror(failed.systemError);
@@ -184,6 +184,8 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
     std::optional<Failure<ExportError>> exportFailure;
     const ExportTarget target = options.exportFile ? exportTargetOf(*options.exportFile) : ExportTarget{};
     const bool exportToStdout = target.kind == ExportTarget::Kind::standardOutput;
+    const std::string exportName =
+        !options.exportFile ? std::string() : exportToStdout ? "standard output" : shown(*options.exportFile);
     const bool replacesFile = target.kind == ExportTarget::Kind::file;
     std::size_t failedInputs = 0;
     if (options.exportFile) {
@@ -236,10 +238,9 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
     progress.clear();
     if (outputFailed || !out.flush()) return reportWriteError(out, err);
     if (exported) {
-        if ((replacesFile && failedInputs > 0) || (!exportFailure && exported->linkCount() == 0)) {
+        if ((replacesFile && failedInputs > 0) || exported->linkCount() == 0) {
             exported->abandon();
-            err << "bt2magnet: nothing written to "
-                << (exportToStdout ? std::string("standard output") : shown(*options.exportFile)) << ": "
+            err << "bt2magnet: nothing written to " << exportName << ": "
                 << (failedInputs > 0 ? countOf(failedInputs, "input", "inputs") + " could not be converted"
                                      : std::string("no torrent was converted"))
                 << '\n';
@@ -258,9 +259,8 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
             return 1;
         }
         if (const int error = exported->ownerError(); error != 0)
-            err << "bt2magnet: " << shown(*options.exportFile) << ": owner not kept: " << std::strerror(error) << '\n';
-        err << "bt2magnet: saved " << countOf(exported->linkCount(), "link", "links") << " to "
-            << (exportToStdout ? std::string("standard output") : shown(*options.exportFile))
+            err << "bt2magnet: " << exportName << ": owner not kept: " << std::strerror(error) << '\n';
+        err << "bt2magnet: saved " << countOf(exported->linkCount(), "link", "links") << " to " << exportName
             << (password ? " (encrypted)" : "") << '\n';
     }
     return status;
