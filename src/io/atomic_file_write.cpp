@@ -113,17 +113,18 @@ Result<AtomicFileWriter, WriteError> AtomicFileWriter::open(const std::string& p
     std::string temporary;
     FileDescriptor file;
     ListedTemporary listed;
+    int createError = 0;
     {
         const SignalsHeldForListing held;
         file = FileDescriptor(createTemporary(folder, mode, temporary));
-        if (file.get() >= 0) listed = ListedTemporary(folder, temporary);
+        if (file.get() < 0) createError = errno;
+        else listed = ListedTemporary(folder, temporary);
     }
-    if (file.get() < 0) {
-        const int error = errno;
-        const bool refused = error == EACCES || error == EPERM;
+    if (createError != 0) {
+        const bool refused = createError == EACCES || createError == EPERM;
         if (refused && target.file && ::faccessat(folder, target.name.c_str(), W_OK, AT_EACCESS) == 0)
-            return failure(WriteError::folderNotWritable, error);
-        return failure(WriteError::cannotCreate, error);
+            return failure(WriteError::folderNotWritable, createError);
+        return failure(WriteError::cannotCreate, createError);
     }
     int ownerError = 0;
     if (target.file && !keepWhatTheFileWas(file.get(), *target.file, ownerError)) {
