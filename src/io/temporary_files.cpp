@@ -48,10 +48,18 @@ void removeListedAndGoOn(int signal, siginfo_t* info, void* context) {
     errno = savedErrno;
 }
 
+bool isOurs(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == removeListedAndGoOn;
+}
+
+// Puts our handler in front of whatever handles the three signals now, unless that is ours already
+// or the signal is ignored. Done at each listing, so a handler installed in between is kept too.
 void installHandlers() {
+    static std::mutex installing;
+    const std::lock_guard lock(installing);
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
         struct sigaction current {};
-        if (::sigaction(kSignals[i], nullptr, &current) != 0) continue;
+        if (::sigaction(kSignals[i], nullptr, &current) != 0 || isOurs(current)) continue;
         if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
         previous[i] = current;
         struct sigaction handler {};
@@ -66,8 +74,7 @@ void installHandlers() {
 
 ListedTemporary::ListedTemporary(int folder, const std::string& name) {
     if (name.size() >= kNameSize) return;
-    static std::once_flag installed;
-    std::call_once(installed, installHandlers);
+    installHandlers();
     for (int i = 0; i < kSlots; ++i) {
         int expected = kFree;
         if (!slots[i].state.compare_exchange_strong(expected, kFilling, std::memory_order_acquire)) continue;

@@ -281,6 +281,23 @@ TEST(WriteFileAtomically, AFailedWriteKeepsTheOldFileByteForByte) {
     EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt"}));
 }
 
+// Runs in a child process: a SIGTERM handler of the program's own, installed before the writer,
+// still runs after the temporary file is gone.
+[[noreturn]] void signalledWithAHandlerOfItsOwn(const std::string& path) {
+    struct sigaction own {};
+    own.sa_handler = [](int) { std::_Exit(7); };
+    ::sigaction(SIGTERM, &own, nullptr);
+    signalledWhileWriting(path, SIGTERM);
+}
+
+TEST(AtomicFileWriter, AnEarlierHandlerRunsAfterTheTemporaryIsRemoved) {
+    TempDir dir;
+    const fs::path target = dir.write("links.txt", "old");
+    EXPECT_EXIT(signalledWithAHandlerOfItsOwn(target.string()), testing::ExitedWithCode(7), "");
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt"}));
+}
+
 TEST(AtomicFileWriter, WritesInPiecesAndShowsNothingBeforeTheCommit) {
     TempDir dir;
     const fs::path target = dir.write("links.txt", "old\r\n");

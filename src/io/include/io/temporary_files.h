@@ -2,8 +2,8 @@
 
 // Temporary files that must not outlive the program: while one is listed, SIGINT, SIGTERM and
 // SIGHUP first remove it and then take their usual course (the default action is raised again; a
-// handler someone installed before is called). A signal that was ignored when the first file was
-// listed stays ignored.
+// handler someone installed before is called). A signal that is ignored when a file is listed
+// stays ignored.
 
 #include <csignal>
 #include <string>
