@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -30,6 +32,11 @@ bool followable(const struct stat& link, int folder) {
     if (::fstat(folder, &info) != 0) return false;
     const bool stickyAndWorldWritable = (info.st_mode & S_ISVTX) && (info.st_mode & S_IWOTH);
     return !stickyAndWorldWritable || link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
+}
+
+bool onProcFs(int folder) {
+    struct statfs info {};
+    return ::fstatfs(folder, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
 }
 
 std::optional<std::string> linkText(int folder, const std::string& name, const struct stat& link) {
@@ -68,6 +75,9 @@ Result<WriteTarget, WriteError> findWriteTarget(const std::string& path) {
         const auto text = linkText(folder.get(), split.name, info);
         if (!text) return failure(WriteError::badTarget, errno);
         if (text->empty()) return failure(WriteError::badTarget, ENOENT);
+        // A descriptor's link in /proc that names no path ("pipe:[…]"): only the kernel can follow it.
+        if (!text->starts_with('/') && onProcFs(folder.get()))
+            return WriteTarget{std::move(folder), std::move(split.name), info};
         Split next = splitPath(*text);
         if (namesAFolder(next.name)) return failure(WriteError::badTarget, EISDIR);
         // Relative to the folder the link sits in; an absolute one from the root.

@@ -136,6 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "echo before >log; \"$B\" --export log good.torrent >>log; cat log", 0, "before\n" + kExport, kSaved},
         ScriptCase{"DevFdThree", "\"$B\" --export /dev/fd/3 good.torrent 3>copy; cat copy", 0, kExport,
                    "bt2magnet: saved 1 link to /dev/fd/3\n"},
+        // Another process's descriptor, a pipe: its /proc link names no path, the kernel follows it.
+        ScriptCase{"ProcPidFdOfAPipe",
+                   "exec 3> >(cat); pid=$!\n"
+                   "\"$B\" --export /proc/$$/fd/3 good.torrent 2>err; s=$?; exec 3>&-; wait $pid\n"
+                   "sed \"s|/proc/$$/|/proc/PID/|\" err; exit $s",
+                   0, kExport + "bt2magnet: saved 1 link to /proc/PID/fd/3\n", ""},
         ScriptCase{"FifoTarget",
                    "mkfifo f; cat f >got & \"$B\" --export f good.torrent; wait; cat got; test -p f && echo fifo", 0,
                    kExport + "fifo\n", "bt2magnet: saved 1 link to f\n"},

@@ -23,8 +23,9 @@ enum class WriteError {
 
 struct WriteTarget {
     FileDescriptor folder;            // O_PATH
-    std::string name;                 // one component, never a symbolic link when it was looked at
-    std::optional<struct stat> file;  // what is there now (lstat), when anything is
+    std::string name;                 // one component
+    // What is there now (lstat), when anything is: no symbolic link, but for the /proc case below.
+    std::optional<struct stat> file;
 };
 
 // Follows the last component while it is a symbolic link (at most 40 of them, as the kernel does),
@@ -32,5 +33,6 @@ struct WriteTarget {
 // followed only when it belongs to us or to the folder's owner, the rule the kernel applies with
 // fs.protected_symlinks, so that nobody can plant one there to have us write where they cannot;
 // it is applied whatever that setting is. The folders on the way are opened, so the kernel
-// follows their links by its own rules.
+// follows their links by its own rules. A link of /proc/PID/fd that names no path (a pipe, a
+// socket) is left for the kernel to follow: `file` is then that link.
 Result<WriteTarget, WriteError> findWriteTarget(const std::string& path);
