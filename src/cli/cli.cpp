@@ -124,20 +124,33 @@ Result<LinkExport, ExportError> openExport(const CliOptions& options, const Expo
         return LinkExport::openInPlace(DescriptorWriter(STDOUT_FILENO), options.exportNames, key);
     case ExportTarget::Kind::descriptor:
         return LinkExport::openInPlace(DescriptorWriter(target.fd), options.exportNames, key);
-    case ExportTarget::Kind::inPlace: {
-        auto writer = DescriptorWriter::open(path);
-        if (!writer) return failure(ExportError::cannotSave, writer.error().systemError);
-        return LinkExport::openInPlace(std::move(*writer), options.exportNames, key);
-    }
+    case ExportTarget::Kind::inPlace: return LinkExport::openInPlace(path, options.exportNames, key);
     case ExportTarget::Kind::file: break;
     }
     return LinkExport::open(path, options.exportNames, key);
 }
 
+std::string describeExportFailure(const Failure<ExportError>& failed) {
+    // Files we may write but not replace: the shell can open them for us.
+    const std::string inPlaceHint = "; to write into the file itself, use '--export -' with standard output redirected to it";
+    switch (failed.code) {
+    case ExportError::outOfMemory: return "out of memory";
+    case ExportError::untrustedLink:
+        return "a symbolic link in a world-writable sticky folder, owned by neither this user nor the folder's owner: "
+               "not followed";
+    case ExportError::severalLinks: return "the file has other hard links, which replacing it would split" + inPlaceHint;
+    case ExportError::folderNotWritable: return "its folder is not writable" + inPlaceHint;
+    case ExportError::cannotSave: break;
+    }
+    return std::strerror(failed.systemError);
+}
+
 void reportExportFailure(const CliOptions& options, const Failure<ExportError>& failed, std::ostream& err) {
-    err << "bt2magnet: cannot save " << shown(*options.exportFile) << ": "
-        << (failed.code == ExportError::outOfMemory ? std::string("out of memory") : std::strerror(failed.systemError))
-        << '\n';
+    err << "bt2magnet: cannot save " << shown(*options.exportFile) << ": " << describeExportFailure(failed) << '\n';
+}
+
+std::string countOf(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace
@@ -165,11 +178,16 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
     }
     if (options.decryptFile) return decrypt(options, *password, out, err, terminals);
 
-    // The export is written while the torrents are converted; a file replaces the old one at the end.
+    // The export is written while the torrents are converted; a file replaces the old one at the end,
+    // and only when every input was converted: it is never replaced with less than was asked for.
     std::optional<LinkExport> exported;
     std::optional<Failure<ExportError>> exportFailure;
     const ExportTarget target = options.exportFile ? exportTargetOf(*options.exportFile) : ExportTarget{};
     const bool exportToStdout = target.kind == ExportTarget::Kind::standardOutput;
+    const std::string exportName =
+        !options.exportFile ? std::string() : exportToStdout ? "standard output" : shown(*options.exportFile);
+    const bool replacesFile = target.kind == ExportTarget::Kind::file;
+    std::size_t failedInputs = 0;
     if (options.exportFile) {
         auto opened = openExport(options, target, password);
         if (!opened) {
@@ -194,12 +212,14 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
             err << "bt2magnet: " << shown(input.path) << ": "
                 << (input.failure.empty() ? describeLoadStatus(result.error()) : input.failure) << '\n';
             status = 1;
+            // The file will not be replaced: its temporary goes now rather than grow to the end.
+            if (++failedInputs == 1 && exported && replacesFile) exported->abandon();
             return;
         }
         const TorrentFacts& facts = *result;
         if (!exported) {
             if (!(out << formatRecord(input.path, facts, options.format, options.fullLinks))) outputFailed = true;
-        } else if (!exportFailure) {
+        } else if (!exportFailure && !(replacesFile && failedInputs > 0)) {
             auto added = exported->add(tableNameFromStored(facts.name), recordLink(facts, options.fullLinks));
             if (!added) exportFailure = added.error();
         }
@@ -218,6 +238,14 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
     progress.clear();
     if (outputFailed || !out.flush()) return reportWriteError(out, err);
     if (exported) {
+        if ((replacesFile && failedInputs > 0) || exported->linkCount() == 0) {
+            exported->abandon();
+            err << "bt2magnet: nothing written to " << exportName << ": "
+                << (failedInputs > 0 ? countOf(failedInputs, "input", "inputs") + " could not be converted"
+                                     : std::string("no torrent was converted"))
+                << '\n';
+            return 1;
+        }
         if (!exportFailure) {
             if (auto committed = exported->commit(); !committed) exportFailure = committed.error();
         }
@@ -230,9 +258,9 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
             reportExportFailure(options, *exportFailure, err);
             return 1;
         }
-        const std::size_t count = exported->linkCount();
-        err << "bt2magnet: saved " << count << (count == 1 ? " link" : " links") << " to "
-            << (exportToStdout ? std::string("standard output") : shown(*options.exportFile))
+        if (const int error = exported->ownerError(); error != 0)
+            err << "bt2magnet: " << exportName << ": owner not kept: " << std::strerror(error) << '\n';
+        err << "bt2magnet: saved " << countOf(exported->linkCount(), "link", "links") << " to " << exportName
             << (password ? " (encrypted)" : "") << '\n';
     }
     return status;

@@ -2,39 +2,18 @@
 
 #include "io/descriptor_write.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
-#include <fstream>
-#include <memory>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
 
-// The umask, read from /proc so that other threads never see it changed; set and restored otherwise.
-mode_t currentUmask() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
-
-std::string resolvedTarget(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : path;
-}
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
+constexpr char kTemporaryPrefix[] = ".bt2magnet-save-";
 
 bool syncFile(int fd) {
     int result;
@@ -45,32 +24,72 @@ bool syncFile(int fd) {
 }
 
 // Makes the rename itself durable; the new file is already in place, so a failure changes nothing.
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    syncFile(fd);
-    ::close(fd);
+void syncFolder(int folder) {
+    const FileDescriptor readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.get() >= 0) syncFile(readable.get());
+}
+
+// Six random letters and digits, as mkstemp would choose them.
+std::string temporaryName() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        // Before the kernel's pool is ready: names that differ are enough, O_EXCL does the rest.
+        static std::atomic<unsigned> counter{0};
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        unsigned long long mixed = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u ^
+                                   (static_cast<unsigned long long>(::getpid()) << 20) ^ counter++;
+        for (unsigned char& byte : random) byte = static_cast<unsigned char>(mixed >>= 7);
+    }
+    std::string name = kTemporaryPrefix;
+    for (const unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+    return name;
+}
+
+// A new file of our own beside the target, with an unused name.
+int createTemporary(int folder, mode_t mode, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = temporaryName();
+        const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the new file the old one's owner, group and permission bits. False when the bits could
+// not be set; a refused owner only leaves its errno in `ownerError`.
+bool keepWhatTheFileWas(int fd, const struct stat& old, int& ownerError) {
+    struct stat ours {};
+    if (::fstat(fd, &ours) != 0) return false;
+    mode_t mode = old.st_mode & 07777;
+    if ((ours.st_uid != old.st_uid || ours.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        ownerError = errno;
+        // Set-user and set-group bits belong to the owner they were given with.
+        mode &= ~(S_ISUID | S_ISGID);
+    }
+    return ::fchmod(fd, mode) == 0;
 }
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(int fd, std::string temporary, std::string target, std::string folder)
-    : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)), folder_(std::move(folder)) {}
-
-AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      temporary_(std::move(other.temporary_)),
-      target_(std::move(other.target_)),
-      folder_(std::move(other.folder_)),
-      writeError_(other.writeError_) {}
+AtomicFileWriter::AtomicFileWriter(FileDescriptor file, WriteTarget target, std::string temporary,
+                                   ListedTemporary listed, int ownerError)
+    : file_(std::move(file)),
+      target_(std::move(target)),
+      temporary_(std::move(temporary)),
+      listed_(std::move(listed)),
+      ownerError_(ownerError) {}
 
 AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept {
     if (this != &other) {
         abandon();
-        fd_ = std::exchange(other.fd_, -1);
-        temporary_ = std::move(other.temporary_);
+        file_ = std::move(other.file_);
         target_ = std::move(other.target_);
-        folder_ = std::move(other.folder_);
+        temporary_ = std::move(other.temporary_);
+        listed_ = std::move(other.listed_);
+        ownerError_ = other.ownerError_;
         writeError_ = other.writeError_;
     }
     return *this;
@@ -78,64 +97,82 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
 
 AtomicFileWriter::~AtomicFileWriter() { abandon(); }
 
-Result<AtomicFileWriter, WriteError> AtomicFileWriter::open(const std::string& path) {
-    if (path.empty()) return failure(WriteError::badTarget, ENOENT);
-    std::string target = resolvedTarget(path);
-
-    mode_t mode;
-    struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return failure(WriteError::badTarget, EISDIR);
-        if (!S_ISREG(info.st_mode)) return failure(WriteError::badTarget, EINVAL);
-        mode = info.st_mode & 07777;
-    } else if (errno == ENOENT) {
-        mode = 0666 & ~currentUmask();
-    } else {
-        return failure(WriteError::badTarget, errno);
+Result<AtomicFileWriter, WriteError> AtomicFileWriter::open(const std::string& path, NewFileAccess access) {
+    auto found = findWriteTarget(path);
+    if (!found) return found.error();
+    WriteTarget target = std::move(*found);
+    const int folder = target.folder.get();
+    if (target.file) {
+        if (S_ISDIR(target.file->st_mode)) return failure(WriteError::badTarget, EISDIR);
+        if (!S_ISREG(target.file->st_mode)) return failure(WriteError::badTarget, EINVAL);
+        if (target.file->st_nlink > 1) return failure(WriteError::severalLinks, EMLINK);
     }
 
-    std::string folder = folderOf(target);
-    std::string temporary = (folder == "/" ? folder : folder + "/") + ".bt2magnet-save-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return failure(WriteError::cannotCreate, errno);
-    if (::fchmod(fd, mode) != 0) {
+    // The kernel applies the umask to a new file's mode; an old file's bits are set below.
+    const mode_t mode = target.file || access == NewFileAccess::ownerOnly ? 0600 : 0666;
+    std::string temporary;
+    FileDescriptor file;
+    ListedTemporary listed;
+    int createError = 0;
+    {
+        const SignalsHeldForListing held;
+        file = FileDescriptor(createTemporary(folder, mode, temporary));
+        if (file.get() < 0) createError = errno;
+        else listed = ListedTemporary(folder, temporary);
+    }
+    if (createError != 0) {
+        const bool refused = createError == EACCES || createError == EPERM;
+        if (refused && target.file && ::faccessat(folder, target.name.c_str(), W_OK, AT_EACCESS) == 0)
+            return failure(WriteError::folderNotWritable, createError);
+        return failure(WriteError::cannotCreate, createError);
+    }
+    int ownerError = 0;
+    if (target.file && !keepWhatTheFileWas(file.get(), *target.file, ownerError)) {
         const int error = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
+        file.close();
+        ::unlinkat(folder, temporary.c_str(), 0);
         return failure(WriteError::cannotCreate, error);
     }
-    return AtomicFileWriter(fd, std::move(temporary), std::move(target), std::move(folder));
+    return AtomicFileWriter(std::move(file), std::move(target), std::move(temporary), std::move(listed), ownerError);
 }
 
 Result<void, WriteError> AtomicFileWriter::write(std::string_view bytes) {
-    if (fd_ < 0) return failure(WriteError::cannotWrite, EBADF);
-    if (writeError_ == 0) writeError_ = writeAllToDescriptor(fd_, bytes);
+    if (file_.get() < 0) return failure(WriteError::cannotWrite, EBADF);
+    if (writeError_ == 0) writeError_ = writeAllToDescriptor(file_.get(), bytes);
     if (writeError_ != 0) return failure(WriteError::cannotWrite, writeError_);
     return {};
 }
 
 Result<void, WriteError> AtomicFileWriter::commit() {
-    if (fd_ < 0) return failure(WriteError::cannotWrite, EBADF);
+    if (file_.get() < 0) return failure(WriteError::cannotWrite, EBADF);
     int error = writeError_;
-    if (error == 0 && !syncFile(fd_)) error = errno;
-    if (::close(std::exchange(fd_, -1)) != 0 && error == 0) error = errno;
+    if (error == 0 && !syncFile(file_.get())) error = errno;
+    if (file_.close() != 0 && error == 0) error = errno;
     if (error != 0) {
-        ::unlink(temporary_.c_str());
+        removeTemporary();
         return failure(WriteError::cannotWrite, error);
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const int folder = target_.folder.get();
+    if (::renameat(folder, temporary_.c_str(), folder, target_.name.c_str()) != 0) {
         error = errno;
-        ::unlink(temporary_.c_str());
+        removeTemporary();
         return failure(WriteError::cannotReplace, error);
     }
-    syncFolder(folder_);
+    listed_.unlist();
+    syncFolder(folder);
     return {};
 }
 
 void AtomicFileWriter::abandon() {
-    if (fd_ < 0) return;
-    ::close(std::exchange(fd_, -1));
-    ::unlink(temporary_.c_str());
+    if (file_.get() < 0) return;
+    file_.close();
+    removeTemporary();
+}
+
+// Removed before it is unlisted, so that a signal in between still finds it.
+void AtomicFileWriter::removeTemporary() {
+    ::unlinkat(target_.folder.get(), temporary_.c_str(), 0);
+    listed_.unlist();
 }
 
 Result<void, WriteError> writeFileAtomically(const std::string& path, std::string_view bytes) {

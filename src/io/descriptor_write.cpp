@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -27,7 +28,12 @@ int writeAllToDescriptor(int fd, std::string_view bytes) {
 }
 
 Result<DescriptorWriter, WriteError> DescriptorWriter::open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const auto target = findWriteTarget(path);
+    if (!target) return target.error();
+    // The entry looked at is the one opened; only a /proc link to a pipe or socket is left to the kernel.
+    const bool kernelFollows = target->file && S_ISLNK(target->file->st_mode);
+    const int fd = ::openat(target->folder.get(), target->name.c_str(),
+                            O_WRONLY | O_NOCTTY | O_CLOEXEC | (kernelFollows ? 0 : O_NOFOLLOW));
     if (fd < 0) return failure(WriteError::cannotCreate, errno);
     return DescriptorWriter(fd, true);
 }

@@ -1,5 +1,7 @@
 #include "io/file_read.h"
 
+#include "io/file_descriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -11,21 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd, bool owned = true) : fd_(fd), owned_(owned) {}
-    ~FileDescriptor() {
-        if (owned_ && fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-    bool owned_;
-};
 
 // A terminal someone types on: not the master side of a pseudo-terminal (/dev/ptmx), which is a
 // terminal too but where nobody types.

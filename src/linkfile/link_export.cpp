@@ -11,6 +11,15 @@ namespace {
 constexpr std::size_t kWriteSize = 64 * 1024;
 
 Failure<ExportError> saveFailure(const Failure<WriteError>& failed) {
+    switch (failed.code) {
+    case WriteError::untrustedLink: return failure(ExportError::untrustedLink, failed.systemError);
+    case WriteError::severalLinks: return failure(ExportError::severalLinks, failed.systemError);
+    case WriteError::folderNotWritable: return failure(ExportError::folderNotWritable, failed.systemError);
+    case WriteError::badTarget:
+    case WriteError::cannotCreate:
+    case WriteError::cannotWrite:
+    case WriteError::cannotReplace: break;
+    }
     return failure(ExportError::cannotSave, failed.systemError);
 }
 
@@ -24,7 +33,14 @@ LinkExport::LinkExport(Writer writer, bool withNames, const std::optional<std::s
 
 Result<LinkExport, ExportError> LinkExport::open(const std::string& path, bool withNames,
                                                  const std::optional<std::string>& key) {
-    auto writer = AtomicFileWriter::open(path);
+    auto writer = AtomicFileWriter::open(path, key ? NewFileAccess::ownerOnly : NewFileAccess::byUmask);
+    if (!writer) return saveFailure(writer.error());
+    return start(Writer(std::move(*writer)), withNames, key);
+}
+
+Result<LinkExport, ExportError> LinkExport::openInPlace(const std::string& path, bool withNames,
+                                                        const std::optional<std::string>& key) {
+    auto writer = DescriptorWriter::open(path);
     if (!writer) return saveFailure(writer.error());
     return start(Writer(std::move(*writer)), withNames, key);
 }
@@ -74,6 +90,11 @@ Result<void, ExportError> LinkExport::commit() {
     auto committed = std::visit([](auto& writer) { return writer.commit(); }, writer_);
     if (!committed) return saveFailure(committed.error());
     return {};
+}
+
+int LinkExport::ownerError() const {
+    const auto* file = std::get_if<AtomicFileWriter>(&writer_);
+    return file ? file->ownerError() : 0;
 }
 
 void LinkExport::abandon() {

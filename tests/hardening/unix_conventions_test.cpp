@@ -1,7 +1,9 @@
 // The command line as Unix users and scripts expect it, through the real bt2magnet run by bash:
 // failed writes to stdout, '-' for standard input and output, export targets that are standard
 // output or not regular files, option syntax, walks at any depth and path length, files that are
-// not regular, exact names in json and nothing raw on a terminal. Each case is a bash script with
+// not regular, exact names in json and nothing raw on a terminal; exports that never replace a
+// file with less than was asked for, keep what the file was, follow symbolic links only where the
+// kernel would and leave no temporary file when a signal ends them. Each case is a bash script with
 // its exact exit status, stdout and stderr.
 
 #include "hardening/child_process.h"
@@ -36,6 +38,8 @@ struct ScriptCase {
     int status;
     std::string out;
     std::string err;  // "{D}" stands for the case's folder
+    // Gives files to other users (uid 1234 and 1235) or runs the program as one (setpriv).
+    bool needsRoot = false;
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
@@ -50,6 +54,7 @@ class Script : public testing::TestWithParam<ScriptCase> {};
 
 TEST_P(Script, GivesItsExactOutcome) {
     const ScriptCase& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "files of other users need root";
     TempDir dir;
     dir.write("good.torrent", torrentBytes("abcd"));
     const std::string script = "cd '" + dir.path().string() + "' || exit 99\nB='" + BT2MAGNET_CLI + "'\n" + c.script;
@@ -131,6 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "echo before >log; \"$B\" --export log good.torrent >>log; cat log", 0, "before\n" + kExport, kSaved},
         ScriptCase{"DevFdThree", "\"$B\" --export /dev/fd/3 good.torrent 3>copy; cat copy", 0, kExport,
                    "bt2magnet: saved 1 link to /dev/fd/3\n"},
+        // Another process's descriptor, a pipe: its /proc link names no path, the kernel follows it.
+        ScriptCase{"ProcPidFdOfAPipe",
+                   "exec 3> >(cat); pid=$!\n"
+                   "\"$B\" --export /proc/$$/fd/3 good.torrent 2>err; s=$?; exec 3>&-; wait $pid\n"
+                   "sed \"s|/proc/$$/|/proc/PID/|\" err; exit $s",
+                   0, kExport + "bt2magnet: saved 1 link to /proc/PID/fd/3\n", ""},
         ScriptCase{"FifoTarget",
                    "mkfifo f; cat f >got & \"$B\" --export f good.torrent; wait; cat got; test -p f && echo fifo", 0,
                    kExport + "fifo\n", "bt2magnet: saved 1 link to f\n"},
@@ -168,6 +179,165 @@ INSTANTIATE_TEST_SUITE_P(
                    0, "good.torrent\n", "bt2magnet: password holds a line break\n"},
         ScriptCase{"PasswordWithACarriageReturn", "P=$'pw\\r' \"$B\" --export x --password-env P good.torrent", 2, "",
                    "bt2magnet: password holds a line break\n"}),
+    caseName);
+
+const std::string kSavedToLinks = "bt2magnet: saved 1 link to links.txt\n";
+// Runs the program as uid and gid 1234, with no other groups, in the case's folder opened to all.
+const std::string kAsUser1234 = "chmod 755 . && setpriv --reuid=1234 --regid=1234 --clear-groups ";
+const std::string kWriteInPlaceHint =
+    "; to write into the file itself, use '--export -' with standard output redirected to it\n";
+
+// An export into a file is all or nothing: a failed input or nothing to convert leaves the old
+// file as it was. A stream cannot take back what it was given: it gets what was converted.
+INSTANTIATE_TEST_SUITE_P(
+    NothingLessThanAsked, Script,
+    testing::Values(
+        ScriptCase{"TypoKeepsTheOldFile",
+                   "printf 'old\\r\\n' >links.txt; cp links.txt before\n"
+                   "\"$B\" --export links.txt good.torrent singel.torrent; s=$?\n"
+                   "cmp links.txt before && echo same; ls -A; exit $s",
+                   1, "same\nbefore\ngood.torrent\nlinks.txt\n",
+                   "bt2magnet: singel.torrent: cannot open: No such file or directory\n"
+                   "bt2magnet: nothing written to links.txt: 1 input could not be converted\n"},
+        ScriptCase{"EmptyFolderKeepsTheOldFile",
+                   "printf 'old\\r\\n' >links.txt; cp links.txt before; mkdir empty\n"
+                   "\"$B\" --export links.txt empty; s=$?; cmp links.txt before && echo same; exit $s",
+                   1, "same\n", "bt2magnet: nothing written to links.txt: no torrent was converted\n"},
+        // The failures come after more than 64 KiB of the export went into the temporary file.
+        ScriptCase{"FailuresAfterGoodOnesKeepTheOldFile",
+                   "printf 'old\\r\\n' >links.txt; cp links.txt before; printf junk >z.torrent\n"
+                   "files=(); for i in $(seq 3000); do files+=(good.torrent); done\n"
+                   "\"$B\" --export links.txt \"${files[@]}\" z.torrent nowhere.torrent; s=$?\n"
+                   "cmp links.txt before && echo same; ls -A; exit $s",
+                   1, "same\nbefore\ngood.torrent\nlinks.txt\nz.torrent\n",
+                   "bt2magnet: z.torrent: not bencoded\n"
+                   "bt2magnet: nowhere.torrent: cannot open: No such file or directory\n"
+                   "bt2magnet: nothing written to links.txt: 2 inputs could not be converted\n"},
+        ScriptCase{"NoNewFileOnATypo", "\"$B\" --export new.txt singel.torrent; s=$?; ls -A; exit $s", 1,
+                   "good.torrent\n",
+                   "bt2magnet: singel.torrent: cannot open: No such file or directory\n"
+                   "bt2magnet: nothing written to new.txt: 1 input could not be converted\n"},
+        ScriptCase{"NothingConvertedToStdout", "mkdir empty; \"$B\" --export - empty", 1, "",
+                   "bt2magnet: nothing written to standard output: no torrent was converted\n"},
+        ScriptCase{"StdoutGetsWhatWasConverted", "\"$B\" --export - good.torrent singel.torrent", 1, kExport,
+                   "bt2magnet: singel.torrent: cannot open: No such file or directory\n" + kSaved}),
+    caseName);
+
+// A replaced file keeps its permission bits, owner and group; a new encrypted one is its owner's
+// alone; a file that cannot be replaced whole is refused with the way to write into it instead.
+INSTANTIATE_TEST_SUITE_P(
+    Replacing, Script,
+    testing::Values(
+        ScriptCase{"ModeAndOwnerKept",
+                   "printf old >links.txt; chown 1234:1234 links.txt; chmod 0640 links.txt\n"
+                   "\"$B\" --export links.txt good.torrent && stat -c '%a %u:%g' links.txt && cat links.txt",
+                   0, "640 1234:1234\n" + kExport, kSavedToLinks, true},
+        ScriptCase{"ModeKeptWhenEncrypting",
+                   "printf old >links.txt; chmod 0604 links.txt\n"
+                   "P=pw \"$B\" --export links.txt --password-env P good.torrent && stat -c %a links.txt",
+                   0, "604\n", "bt2magnet: saved 1 link to links.txt (encrypted)\n"},
+        ScriptCase{"NewEncryptedFileIsTheOwnersAlone",
+                   "umask 022; P=pw \"$B\" --export new.txt --password-env P good.torrent && stat -c %a new.txt", 0,
+                   "600\n", "bt2magnet: saved 1 link to new.txt (encrypted)\n"},
+        ScriptCase{"NewPlainFileByTheUmask", "umask 027; \"$B\" --export new.txt good.torrent && stat -c %a new.txt", 0,
+                   "640\n", "bt2magnet: saved 1 link to new.txt\n"},
+        // Someone else's file in our folder: replaced, but only root could give it back to them.
+        ScriptCase{"OwnerNotKeptWhenNotPermitted",
+                   "mkdir mine; chown 1234:1234 mine; printf old >mine/links.txt; chown 1235:1235 mine/links.txt\n"
+                   "chmod 0640 mine/links.txt\n" +
+                       kAsUser1234 + "\"$B\" --export mine/links.txt good.torrent && stat -c '%a %u:%g' mine/links.txt",
+                   0, "640 1234:1234\n",
+                   "bt2magnet: mine/links.txt: owner not kept: Operation not permitted\n"
+                   "bt2magnet: saved 1 link to mine/links.txt\n",
+                   true},
+        ScriptCase{"HardLinkedTargetRefused",
+                   "printf old >links.txt; ln links.txt other\n"
+                   "\"$B\" --export links.txt good.torrent; s=$?; cat links.txt other; echo; ls -A; exit $s",
+                   1, "oldold\ngood.torrent\nlinks.txt\nother\n",
+                   "bt2magnet: cannot save links.txt: the file has other hard links, which replacing it would split" +
+                       kWriteInPlaceHint},
+        ScriptCase{"HardLinkedTargetWrittenAsTheHintSays",
+                   "printf old >links.txt; ln links.txt other\n"
+                   "\"$B\" --export - good.torrent >links.txt && cmp links.txt other && cat other",
+                   0, kExport, kSaved},
+        // The file is ours to write, its folder is not.
+        ScriptCase{"ReadOnlyFolderRefused",
+                   "mkdir ro; printf old >ro/links.txt; chown 1234:1234 ro/links.txt\n" + kAsUser1234 +
+                       "\"$B\" --export ro/links.txt good.torrent; s=$?; cat ro/links.txt; echo; ls -A ro\n" +
+                       kAsUser1234 + "sh -c '\"$0\" --export - good.torrent >ro/links.txt' \"$B\" && cat ro/links.txt\n"
+                       "exit $s",
+                   1, "old\nlinks.txt\n" + kExport,
+                   "bt2magnet: cannot save ro/links.txt: its folder is not writable" + kWriteInPlaceHint + kSaved, true}),
+    caseName);
+
+// The last component is followed when it is a symbolic link, except where fs.protected_symlinks
+// would stop the kernel: a link in a world-writable sticky folder that belongs neither to us nor
+// to the folder's owner. Whatever that setting is on the machine.
+const std::string kStickyWithPlantedLink =
+    "mkdir -m 1777 sticky; printf secret >mine.txt; chmod 600 mine.txt; mkfifo fifo\n"
+    "ln -s ../mine.txt sticky/links.txt; ln -s ../fifo sticky/f.txt; chown -h 1234:1234 sticky/links.txt sticky/f.txt\n";
+const std::string kNotFollowed =
+    ": a symbolic link in a world-writable sticky folder, owned by neither this user nor the folder's owner: "
+    "not followed\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Symlinks, Script,
+    testing::Values(
+        ScriptCase{"PlantedLinkInAStickyFolderRefused",
+                   kStickyWithPlantedLink +
+                       "\"$B\" --export sticky/links.txt good.torrent; s=$?; cat mine.txt; echo; ls -A sticky; exit $s",
+                   1, "secret\nf.txt\nlinks.txt\n", "bt2magnet: cannot save sticky/links.txt" + kNotFollowed, true},
+        // Written in place, the FIFO would be opened, and wait for a reader: refused before that.
+        ScriptCase{"PlantedLinkToAFifoRefused", kStickyWithPlantedLink + "\"$B\" --export sticky/f.txt good.torrent", 1,
+                   "", "bt2magnet: cannot save sticky/f.txt" + kNotFollowed, true},
+        ScriptCase{"OwnLinkInAStickyFolderFollowed",
+                   kStickyWithPlantedLink + "ln -s ../mine.txt sticky/own.txt\n"
+                   "\"$B\" --export sticky/own.txt good.torrent && test -L sticky/own.txt && cat mine.txt",
+                   0, kExport, "bt2magnet: saved 1 link to sticky/own.txt\n", true},
+        ScriptCase{"LinkOfTheFoldersOwnerFollowed",
+                   kStickyWithPlantedLink + "chown 1234 sticky\n"
+                   "\"$B\" --export sticky/links.txt good.torrent && cat mine.txt",
+                   0, kExport, "bt2magnet: saved 1 link to sticky/links.txt\n", true},
+        ScriptCase{"LinkInAFolderWithoutTheStickyBitFollowed",
+                   kStickyWithPlantedLink + "chmod 0777 sticky\n"
+                   "\"$B\" --export sticky/links.txt good.torrent && cat mine.txt",
+                   0, kExport, "bt2magnet: saved 1 link to sticky/links.txt\n", true},
+        ScriptCase{"LinkChainInAnotherFolderFollowed",
+                   "mkdir a b; printf old >b/real.txt; ln -s ../b/step a/links.txt; ln -s real.txt b/step\n"
+                   "\"$B\" --export a/links.txt good.torrent && ls -A a b && cat b/real.txt",
+                   0, "a:\nlinks.txt\n\nb:\nreal.txt\nstep\n" + kExport, "bt2magnet: saved 1 link to a/links.txt\n"}),
+    caseName);
+
+// A signal that ends an export removes its temporary file, then ends the program as it would have
+// (128 + the signal's number). The export has written over 100 KiB into its temporary and waits
+// on a FIFO whose writer never writes; job control (set -m) keeps SIGINT from being ignored, as it
+// is for background commands otherwise.
+std::string signalledExport(const char* signal) {
+    return std::string("set -m\nmkfifo slow.torrent; exec 3<>slow.torrent; printf 'old\\r\\n' >links.txt; cp links.txt before\n"
+                       "files=(); for i in $(seq 3000); do files+=(good.torrent); done\n"
+                       "\"$B\" --export links.txt \"${files[@]}\" slow.torrent & pid=$!\n"
+                       "until find . -maxdepth 1 -name '.bt2magnet-save-*' -size +100k | grep -q .; do sleep 0.05; done\n"
+                       "kill -") +
+           signal + " $pid; wait $pid 2>/dev/null; echo \"status $?\"; cmp links.txt before && ls -A";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, Script,
+    testing::Values(
+        ScriptCase{"SigtermLeavesNoTemporary", signalledExport("TERM"), 0,
+                   "status 143\nbefore\ngood.torrent\nlinks.txt\nslow.torrent\n", ""},
+        ScriptCase{"SigintLeavesNoTemporary", signalledExport("INT"), 0,
+                   "status 130\nbefore\ngood.torrent\nlinks.txt\nslow.torrent\n", ""},
+        ScriptCase{"SighupLeavesNoTemporary", signalledExport("HUP"), 0,
+                   "status 129\nbefore\ngood.torrent\nlinks.txt\nslow.torrent\n", ""},
+        // As under nohup: the export goes on and is saved once the FIFO brings its torrent.
+        ScriptCase{"IgnoredSighupStaysIgnored",
+                   "trap '' HUP; mkfifo slow.torrent; exec 3<>slow.torrent\n"
+                   "\"$B\" --export links.txt good.torrent slow.torrent 3>&- & pid=$!\n"
+                   "until find . -maxdepth 1 -name '.bt2magnet-save-*' | grep -q .; do sleep 0.05; done\n"
+                   "kill -HUP $pid; cat good.torrent >&3; exec 3>&-; wait $pid; echo \"status $?\"; cat links.txt; ls -A",
+                   0, "status 0\n" + kExport + kExport + "good.torrent\nlinks.txt\nslow.torrent\n",
+                   "bt2magnet: saved 2 links to links.txt\n"}),
     caseName);
 
 // Walks: depth and path length without limit, a fixed number of descriptors, regular files only.

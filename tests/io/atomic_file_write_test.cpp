@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +25,18 @@ mode_t modeOf(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
     return info.st_mode & 07777;
+}
+
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+    bool operator==(const Owner&) const = default;
+};
+
+Owner ownerOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0);
+    return {info.st_uid, info.st_gid};
 }
 
 class UmaskScope {
@@ -62,6 +77,152 @@ TEST(WriteFileAtomically, ReplacesTheFileASymbolicLinkNames) {
     ASSERT_TRUE(writeFileAtomically((dir.path() / "link.txt").string(), "new"));
     EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
     EXPECT_EQ(readFile(target), "new");
+}
+
+TEST(AtomicFileWriter, NewFilesAreMadeByTheUmaskOrForTheOwnerAlone) {
+    struct Case {
+        NewFileAccess access;
+        mode_t umask;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {NewFileAccess::byUmask, 022, 0644},
+        {NewFileAccess::byUmask, 077, 0600},
+        {NewFileAccess::ownerOnly, 022, 0600},
+        {NewFileAccess::ownerOnly, 0, 0600},
+        {NewFileAccess::ownerOnly, 0277, 0400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.umask << (c.access == NewFileAccess::ownerOnly ? " owner only" : ""));
+        TempDir dir;
+        const UmaskScope mask(c.umask);
+        const fs::path target = dir.path() / "links.txt";
+        auto writer = AtomicFileWriter::open(target.string(), c.access);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->commit());
+        EXPECT_EQ(modeOf(target), c.expected);
+    }
+}
+
+// Another user's file, as root replaces it: the user keeps the file, its group and its bits.
+TEST(AtomicFileWriter, KeepsTheOwnerGroupAndModeOfTheFileItReplaces) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+    struct Case {
+        Owner owner;
+        mode_t mode;
+    };
+    const Case cases[] = {{{1234, 1234}, 0640}, {{0, 1234}, 0604}, {{1234, 0}, 02750}, {{1235, 1236}, 0400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.owner.uid << ":" << c.owner.gid << " " << std::oct << c.mode);
+        TempDir dir;
+        const fs::path target = dir.write("links.txt", "old");
+        ASSERT_EQ(::chown(target.c_str(), c.owner.uid, c.owner.gid), 0);
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        auto writer = AtomicFileWriter::open(target.string(), NewFileAccess::ownerOnly);
+        ASSERT_TRUE(writer);
+        EXPECT_EQ(writer->ownerError(), 0);
+        ASSERT_TRUE(writer->write("new"));
+        ASSERT_TRUE(writer->commit());
+        EXPECT_EQ(readFile(target), "new");
+        EXPECT_EQ(ownerOf(target), c.owner);
+        EXPECT_EQ(modeOf(target), c.mode);
+    }
+}
+
+// A symbolic link as the last component is followed, relative to the folder it sits in, as open(2)
+// follows it; a dangling one makes the file it names.
+TEST(WriteFileAtomically, FollowsSymbolicLinksAsTheKernelDoes) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // where, what it says
+        std::string written;                                     // the file that gets the bytes
+    };
+    const Case cases[] = {
+        {"into another folder", {{"a/links.txt", "../b/real.txt"}}, "b/real.txt"},
+        {"a chain across folders", {{"a/links.txt", "../b/step"}, {"b/step", "real.txt"}}, "b/real.txt"},
+        {"absolute", {{"a/links.txt", "{D}/b/real.txt"}}, "b/real.txt"},
+        {"dangling", {{"a/links.txt", "../b/new.txt"}}, "b/new.txt"},
+        {"through a folder link", {{"a/links.txt", "../c/real.txt"}, {"c", "b"}}, "b/real.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("b/real.txt", "old");
+        fs::create_directory(dir.path() / "a");
+        for (const auto& [where, text] : c.links) {
+            std::string resolved = text;
+            if (resolved.starts_with("{D}")) resolved = dir.path().string() + resolved.substr(3);
+            fs::create_symlink(resolved, dir.path() / where);
+        }
+        ASSERT_TRUE(writeFileAtomically((dir.path() / "a/links.txt").string(), "new"));
+        EXPECT_EQ(readFile(dir.path() / c.written), "new");
+        for (const auto& link : c.links) EXPECT_TRUE(fs::is_symlink(dir.path() / link.first)) << link.first;
+        EXPECT_EQ(folderEntries(dir.path() / "a"), (std::set<std::string>{"links.txt"}));
+    }
+}
+
+// What cannot be replaced whole, or must not be written at all, is refused before a temporary file
+// is made, and nothing changes.
+TEST(AtomicFileWriter, RefusesTargetsItMustNotReplace) {
+    struct Case {
+        const char* what;
+        std::string script;  // run by sh in the folder, which holds mine.txt
+        const char* target;
+        bool needsRoot;
+        WriteError code;
+        int error;
+    };
+    const Case cases[] = {
+        {"a second hard link", "ln mine.txt links.txt", "links.txt", false, WriteError::severalLinks, EMLINK},
+        {"a link to a file with a second hard link", "ln mine.txt other; ln -s mine.txt links.txt", "links.txt", false,
+         WriteError::severalLinks, EMLINK},
+        {"a link planted in a sticky folder by another user",
+         "mkdir -m 1777 sticky; ln -s ../mine.txt sticky/links.txt; chown -h 1234 sticky/links.txt",
+         "sticky/links.txt", true, WriteError::untrustedLink, EACCES},
+        {"the same reached through a link of our own",
+         "mkdir -m 1777 sticky; ln -s ../mine.txt sticky/planted; chown -h 1234 sticky/planted; "
+         "ln -s sticky/planted links.txt",
+         "links.txt", true, WriteError::untrustedLink, EACCES},
+        {"a loop of links", "ln -s loop links.txt; ln -s links.txt loop", "links.txt", false, WriteError::badTarget,
+         ELOOP},
+        {"a link to a folder", "mkdir f; ln -s f links.txt", "links.txt", false, WriteError::badTarget, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        TempDir dir;
+        dir.write("mine.txt", "mine");
+        ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + c.script).c_str()), 0);
+        const std::set<std::string> before = folderEntries(dir.path());
+        const auto writer = AtomicFileWriter::open((dir.path() / c.target).string());
+        ASSERT_FALSE(writer);
+        EXPECT_EQ(writer.error().code, c.code);
+        EXPECT_EQ(writer.error().systemError, c.error);
+        EXPECT_EQ(readFile(dir.path() / "mine.txt"), "mine");
+        EXPECT_EQ(folderEntries(dir.path()), before);
+        if (fs::is_directory(dir.path() / "sticky")) {
+            EXPECT_EQ(folderEntries(dir.path() / "sticky").size(), 1u);
+        }
+    }
+}
+
+// Runs in a child process: ends by `signal` while a temporary file is being written.
+[[noreturn]] void signalledWhileWriting(const std::string& path, int signal) {
+    auto writer = AtomicFileWriter::open(path);
+    if (!writer || !writer->write("new bytes")) std::_Exit(1);
+    ::raise(signal);
+    std::_Exit(2);
+}
+
+TEST(AtomicFileWriter, ASignalThatEndsTheProgramRemovesTheTemporaryFirst) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        const fs::path target = dir.write("links.txt", "old");
+        EXPECT_EXIT(signalledWhileWriting(target.string(), signal), testing::KilledBySignal(signal), "");
+        EXPECT_EQ(readFile(target), "old");
+        EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt"}));
+    }
 }
 
 TEST(WriteFileAtomically, WorksWithAPathRelativeToTheCurrentFolder) {
@@ -117,6 +278,23 @@ TEST(WriteFileAtomically, AFailedWriteKeepsTheOldFileByteForByte) {
     const fs::path target = dir.write("links.txt", "old links\r\n");
     EXPECT_EXIT(writePastFileSizeLimit(target.string()), testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile(target), "old links\r\n");
+    EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt"}));
+}
+
+// Runs in a child process: a SIGTERM handler of the program's own, installed before the writer,
+// still runs after the temporary file is gone.
+[[noreturn]] void signalledWithAHandlerOfItsOwn(const std::string& path) {
+    struct sigaction own {};
+    own.sa_handler = [](int) { std::_Exit(7); };
+    ::sigaction(SIGTERM, &own, nullptr);
+    signalledWhileWriting(path, SIGTERM);
+}
+
+TEST(AtomicFileWriter, AnEarlierHandlerRunsAfterTheTemporaryIsRemoved) {
+    TempDir dir;
+    const fs::path target = dir.write("links.txt", "old");
+    EXPECT_EXIT(signalledWithAHandlerOfItsOwn(target.string()), testing::ExitedWithCode(7), "");
+    EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt"}));
 }
 

@@ -14,6 +14,8 @@
 #include <optional>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -317,6 +319,69 @@ TEST_F(LinkCommandsTest, AFailedExportLeavesTheOldFileByteForByte) {
     EXPECT_EXIT(exportPastFileSizeLimit(context, messages, path), testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile(path), "old\r\n");
     EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt"}));
+}
+
+// The desktop export goes through the same routine as the command line's: a replaced file keeps its
+// owner, group and mode, a new encrypted one is its owner's alone, and a target that must not be
+// replaced (other hard links, a link planted in a sticky folder) is a failed save that changes nothing.
+TEST_F(LinkCommandsTest, ExportKeepsWhatTheFileWasAndRefusesWhatItMustNotReplace) {
+    struct Case {
+        const char* what;
+        std::string setup;  // run by sh in a fresh folder, which holds mine.txt ("mine", mode 0644)
+        const char* target;
+        bool encrypt;
+        bool needsRoot;
+        bool saved;
+        // The target's afterwards, when saved.
+        mode_t mode;
+        uid_t uid;
+        gid_t gid;
+    };
+    const uid_t we = ::geteuid();
+    const gid_t ourGroup = ::getegid();
+    const Case cases[] = {
+        {"another user's file replaced", "chown 1234:1235 mine.txt; chmod 0640 mine.txt", "mine.txt", false, true, true,
+         0640, 1234, 1235},
+        {"encrypted over another user's file", "chown 1234:1235 mine.txt; chmod 0604 mine.txt", "mine.txt", true, true,
+         true, 0604, 1234, 1235},
+        {"a new encrypted file", "", "new.txt", true, false, true, 0600, we, ourGroup},
+        {"a new plain file", "", "new.txt", false, false, true, 0644, we, ourGroup},
+        {"a file with another hard link", "ln mine.txt other", "mine.txt", false, false, false, 0, 0, 0},
+        {"a link planted in a sticky folder",
+         "mkdir -m 1777 sticky; ln -s ../mine.txt sticky/links.txt; chown -h 1234 sticky/links.txt",
+         "sticky/links.txt", false, true, false, 0, 0, 0},
+    };
+    useRows({{kNameGb, kLinkA}});
+    passwordBox.value = kPassword;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && we != 0) continue;
+        const TempDir folder;
+        folder.write("mine.txt", "mine");
+        ASSERT_EQ(::chmod((folder.path() / "mine.txt").c_str(), 0644), 0);
+        if (!c.setup.empty()) {
+            ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && " + c.setup).c_str()), 0);
+        }
+        const std::string path = (folder.path() / c.target).string();
+        saveDialog.answers.push_back(path);
+        encryptBox.checked = c.encrypt;
+        messages.shown.clear();
+        const mode_t mask = ::umask(022);
+        exportAllLinks(context);
+        ::umask(mask);
+        if (!c.saved) {
+            EXPECT_EQ(messages.shown, (std::vector<Message>{notSaved(path)}));
+            EXPECT_EQ(readFile(folder.path() / "mine.txt"), "mine");
+            continue;
+        }
+        EXPECT_EQ(messages.shown, (std::vector<Message>{saved(path)}));
+        EXPECT_EQ(readFile(path), c.encrypt ? rc4Transform(kLinkA + "\r\n", kPasswordKey) : kLinkA + "\r\n");
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(info.st_uid, c.uid);
+        EXPECT_EQ(info.st_gid, c.gid);
+    }
 }
 
 TEST_F(LinkCommandsTest, ClickingTheEncryptBoxEmptiesThePassword) {

@@ -2,30 +2,35 @@
 
 // Writing a whole file so that readers see either the old bytes or all of the new ones.
 
+#include "io/file_descriptor.h"
 #include "io/result.h"
+#include "io/temporary_files.h"
+#include "io/write_target.h"
 
 #include <string>
 #include <string_view>
 
-// Why a file could not be written; the errno comes with each.
-enum class WriteError {
-    badTarget,      // an empty path, or a target that exists but is not a regular file
-    cannotCreate,   // the temporary file beside the target
-    cannotWrite,    // writing or flushing the temporary file
-    cannotReplace,  // renaming it over the target
+// Who may read a file made new (an existing one keeps its own permissions).
+enum class NewFileAccess {
+    byUmask,      // 0666 less the umask, like a plain create
+    ownerOnly,    // 0600 less the umask: secret content
 };
 
 // Writes a new version of a file piece by piece: the bytes go to a temporary file in the target's
 // folder, and commit() flushes it to disk and renames it over the target in one step. Until then,
 // and whenever anything fails, the target keeps its old bytes; an uncommitted writer removes its
-// temporary file when abandoned or destroyed.
-// A new file gets 0666 less the umask, like a plain create; an existing one keeps its mode.
-// A symbolic link is followed and the file it names is replaced.
+// temporary file when abandoned or destroyed, and a signal that ends the program removes it too
+// (see ListedTemporary).
+// The new file keeps what the old one was: its permission bits, owner and group (the owner only
+// when we may give it away; see ownerError()). A file with other hard links is refused, since
+// replacing it would leave them holding the old bytes. The target is found by findWriteTarget:
+// symbolic links are followed as the kernel follows them.
 class AtomicFileWriter {
 public:
-    static Result<AtomicFileWriter, WriteError> open(const std::string& path);
+    static Result<AtomicFileWriter, WriteError> open(const std::string& path,
+                                                     NewFileAccess access = NewFileAccess::byUmask);
 
-    AtomicFileWriter(AtomicFileWriter&& other) noexcept;
+    AtomicFileWriter(AtomicFileWriter&& other) noexcept = default;
     AtomicFileWriter& operator=(AtomicFileWriter&& other) noexcept;
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -36,14 +41,20 @@ public:
     // finished afterwards.
     Result<void, WriteError> commit();
     void abandon();
+    // Why the old file's owner and group could not be given to the new one (EPERM for anybody but
+    // root, when the old file was someone else's); 0 when they were, or when there was no old file.
+    int ownerError() const { return ownerError_; }
 
 private:
-    AtomicFileWriter(int fd, std::string temporary, std::string target, std::string folder);
+    AtomicFileWriter(FileDescriptor file, WriteTarget target, std::string temporary, ListedTemporary listed,
+                     int ownerError);
+    void removeTemporary();
 
-    int fd_ = -1;
+    FileDescriptor file_;
+    WriteTarget target_;
     std::string temporary_;
-    std::string target_;
-    std::string folder_;
+    ListedTemporary listed_;
+    int ownerError_ = 0;
     int writeError_ = 0;
 };
 

@@ -3,8 +3,8 @@
 // Writing to a descriptor that stays where it is (standard output, a FIFO, a device): every write
 // checked, nothing to replace.
 
-#include "io/atomic_file_write.h"
 #include "io/result.h"
+#include "io/write_target.h"
 
 #include <string_view>
 
@@ -18,7 +18,8 @@ class DescriptorWriter {
 public:
     // A descriptor of the caller's, left open.
     explicit DescriptorWriter(int fd) : fd_(fd), owned_(false) {}
-    // An existing file that is not a regular one (a FIFO, a terminal, a device), opened for writing.
+    // An existing file that is not a regular one (a FIFO, a terminal, a device), opened for writing;
+    // symbolic links are followed as findWriteTarget follows them.
     static Result<DescriptorWriter, WriteError> open(const std::string& path);
 
     DescriptorWriter(DescriptorWriter&& other) noexcept;

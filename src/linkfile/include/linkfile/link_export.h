@@ -16,18 +16,24 @@
 #include <variant>
 
 enum class ExportError {
-    outOfMemory,  // the export's buffer could not be had
-    cannotSave,   // opening, writing or replacing the file failed (the errno comes with it)
+    outOfMemory,        // the export's buffer could not be had
+    cannotSave,         // opening, writing or replacing the file failed (the errno comes with it)
+    untrustedLink,      // the target is a symbolic link planted in a sticky folder (see findWriteTarget)
+    severalLinks,       // the target has other hard links, which replacing it would split
+    folderNotWritable,  // the target could be written in place, but no new file made beside it
 };
 
 class LinkExport {
 public:
-    // `withNames`: "[name]link" lines; `key`: encrypt the whole file with it (RC4).
+    // `withNames`: "[name]link" lines; `key`: encrypt the whole file with it (RC4), and make a new
+    // file readable by its owner alone.
     static Result<LinkExport, ExportError> open(const std::string& path, bool withNames,
                                                 const std::optional<std::string>& key);
     // The same written in place, through a descriptor of the caller's (standard output) or into an
     // existing file that is not a regular one (a FIFO, a device): nothing is replaced there.
     static Result<LinkExport, ExportError> openInPlace(DescriptorWriter writer, bool withNames,
+                                                       const std::optional<std::string>& key);
+    static Result<LinkExport, ExportError> openInPlace(const std::string& path, bool withNames,
                                                        const std::optional<std::string>& key);
 
     // `name` as the link table holds it (GB18030 bytes).
@@ -37,6 +43,8 @@ public:
     // Leaves the old file as it was.
     void abandon();
     std::size_t linkCount() const { return linkCount_; }
+    // Why a replaced file's owner could not be kept (see AtomicFileWriter::ownerError), else 0.
+    int ownerError() const;
 
 private:
     using Writer = std::variant<AtomicFileWriter, DescriptorWriter>;
