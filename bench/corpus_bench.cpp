@@ -6,24 +6,24 @@
 
 #include "bench_arguments.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <spawn.h>
 #include <string>
 #include <string_view>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -145,9 +145,9 @@ std::optional<Corpus> prepareCorpus(const Settings& settings, const fs::path& ca
         fs::remove(stamp, error);
         fs::remove_all(corpus.root, error);
         fs::create_directories(cache, error);
-        if (!runMeasured({maker.string(), corpus.root.string(), std::to_string(settings.count),
-                          std::to_string(settings.seed)},
-                         STDOUT_FILENO, errors))
+        if (!runMeasured(
+                {maker.string(), corpus.root.string(), std::to_string(settings.count), std::to_string(settings.seed)},
+                STDOUT_FILENO, errors))
             return std::nullopt;
         std::ofstream(stamp) << key << '\n';
     }

@@ -7,25 +7,25 @@
 #include "bench_arguments.h"
 
 #include "app/main_window.h"
-#include "support/modal_answerer.h"
 #include "app/result_table_model.h"
 #include "app/secondary_windows.h"
 #include "app/shared_state.h"
 #include "io/folder_walk.h"
+#include "support/modal_answerer.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTableView>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 extern char** environ;
@@ -127,7 +127,8 @@ public:
 int main(int argc, char** argv) {
     answerHelp(argc, argv, kUsage);
     int runs = 3;
-    if (argc != 2 && !(argc == 4 && std::string_view(argv[2]) == "--runs" && parseNumberArgument(argv[3], runs) && runs > 0)) {
+    if (argc != 2 &&
+        !(argc == 4 && std::string_view(argv[2]) == "--runs" && parseNumberArgument(argv[3], runs) && runs > 0)) {
         std::fputs(kUsage, stderr);
         return 2;
     }

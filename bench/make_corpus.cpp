@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
             std::cerr << "make_corpus: cannot create " << folder << ": " << error.message() << '\n';
             return 1;
         }
-        const auto inFolder = std::min<std::size_t>(std::uniform_int_distribution<std::size_t>(50, 200)(random),
-                                                    count - written);
+        const auto inFolder =
+            std::min<std::size_t>(std::uniform_int_distribution<std::size_t>(50, 200)(random), count - written);
         for (std::size_t i = 0; i < inFolder; ++i, ++written) {
             const MadeTorrent torrent = makeTorrent(random, randomTorrentShape(random));
             const std::filesystem::path file = folder / (zeroPadded(written, 5) + ' ' + torrent.name + ".torrent");
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
             totalBytes += torrent.bytes.size();
         }
     }
-    std::cout << "make_corpus: " << written << " torrents, " << totalBytes << " bytes, " << folders
-              << " folders below " << root.string() << '\n';
+    std::cout << "make_corpus: " << written << " torrents, " << totalBytes << " bytes, " << folders << " folders below "
+              << root.string() << '\n';
     return 0;
 }

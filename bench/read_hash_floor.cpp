@@ -5,17 +5,17 @@
 
 #include <openssl/evp.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,8 +40,7 @@ struct FolderCloser {
 class Floor {
 public:
     Floor()
-        : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free),
-          sha1_(EVP_MD_fetch(nullptr, "SHA1", nullptr), &EVP_MD_free) {}
+        : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free), sha1_(EVP_MD_fetch(nullptr, "SHA1", nullptr), &EVP_MD_free) {}
 
     // False when a folder or file could not be read.
     bool walk(int parentFd, const char* name) {
@@ -83,8 +82,10 @@ private:
         std::size_t used = 0;
         while (ok && used < size) {
             const ssize_t got = ::read(fd, buffer_.data() + used, size - used);
-            if (got <= 0) ok = false;
-            else used += static_cast<std::size_t>(got);
+            if (got <= 0)
+                ok = false;
+            else
+                used += static_cast<std::size_t>(got);
         }
         ::close(fd);
         if (!ok) return false;

@@ -29,13 +29,9 @@ void csha1(benchmark::State& state, Sha1Engine engine) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-void csha1Automatic(benchmark::State& state) {
-    csha1(state, Sha1Engine::automatic);
-}
+void csha1Automatic(benchmark::State& state) { csha1(state, Sha1Engine::automatic); }
 
-void csha1Portable(benchmark::State& state) {
-    csha1(state, Sha1Engine::portable);
-}
+void csha1Portable(benchmark::State& state) { csha1(state, Sha1Engine::portable); }
 
 // OpenSSL picks its own block function from OPENSSL_ia32cap, so run this once with and once without SHA.
 void openssl(benchmark::State& state) {

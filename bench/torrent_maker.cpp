@@ -61,35 +61,39 @@ private:
 
 using Words = std::array<std::string_view, 16>;
 
-constexpr Words kAsciiWords = {"Ubuntu", "Desktop", "Season", "Complete", "Collection", "Live", "Concert", "Remastered",
-                               "Documentary", "Ocean", "Planet", "Mountain", "Jazz", "Classics", "Lectures", "Archive"};
+constexpr Words kAsciiWords = {"Ubuntu",  "Desktop",    "Season",      "Complete", "Collection", "Live",
+                               "Concert", "Remastered", "Documentary", "Ocean",    "Planet",     "Mountain",
+                               "Jazz",    "Classics",   "Lectures",    "Archive"};
 constexpr Words kChineseWords = {"电影", "纪录片", "音乐", "合集", "高清", "中文字幕", "经典", "演唱会",
-                                 "动画", "全集", "蓝光", "原声", "自然", "历史", "教程", "珍藏版"};
-constexpr Words kJapaneseWords = {"アニメ", "第一話", "音楽", "ライブ", "映画", "ドラマ", "さくら", "東京",
-                                  "夏の空", "完全版", "サウンドトラック", "写真集", "ゲーム", "星の歌", "物語", "特典"};
-constexpr Words kKoreanWords = {"드라마", "음악", "영화", "다큐멘터리", "서울", "사랑", "여름", "콘서트",
-                                "전집", "고화질", "자막", "애니메이션", "바다", "이야기", "앨범", "특별판"};
-constexpr Words kCyrillicWords = {"Фильм", "Музыка", "Сезон", "Документальный", "Сборник", "Концерт", "Лекции", "Война",
-                                  "Мир", "Русский", "Классика", "Природа", "История", "Полная", "Версия", "Архив"};
+                                 "动画", "全集",   "蓝光", "原声", "自然", "历史",     "教程", "珍藏版"};
+constexpr Words kJapaneseWords = {"アニメ", "第一話", "音楽",   "ライブ",           "映画",   "ドラマ", "さくら",
+                                  "東京",   "夏の空", "完全版", "サウンドトラック", "写真集", "ゲーム", "星の歌",
+                                  "物語",   "特典"};
+constexpr Words kKoreanWords = {"드라마", "음악",   "영화", "다큐멘터리", "서울", "사랑",   "여름", "콘서트",
+                                "전집",   "고화질", "자막", "애니메이션", "바다", "이야기", "앨범", "특별판"};
+constexpr Words kCyrillicWords = {"Фильм",   "Музыка", "Сезон",  "Документальный", "Сборник",  "Концерт",
+                                  "Лекции",  "Война",  "Мир",    "Русский",        "Классика", "Природа",
+                                  "История", "Полная", "Версия", "Архив"};
 constexpr Words kEmoji = {"🎵", "🎬", "📚", "🚀", "🌸", "🔥", "🎮", "🌙", "⭐", "🐱", "🎧", "📷", "🌊", "🍜", "🎄", "💿"};
 constexpr std::array<std::string_view, 8> kTags = {"1080p", "720p", "2160p", "FLAC", "WEB-DL", "BluRay", "x264", "MP3"};
 
 constexpr std::array<std::string_view, 12> kTrackers = {
-    "http://tracker.example.org:6969/announce",   "udp://open.tracker.example.net:1337/announce",
-    "http://bt.example.com/announce",             "https://tracker.example.io:443/announce",
-    "http://t.example.cn:8080/announce.php",      "udp://tracker.example.ru:80/announce",
-    "http://tracker.example.jp:2710/announce",    "udp://exodus.example.org:6969/announce",
-    "http://retracker.example.net/announce",      "http://bt2.example.kr:6881/announce",
-    "udp://tracker.example.de:451/announce",      "http://announce.example.tv:7070/a/b0c1d2e3f4/announce"};
+    "http://tracker.example.org:6969/announce", "udp://open.tracker.example.net:1337/announce",
+    "http://bt.example.com/announce",           "https://tracker.example.io:443/announce",
+    "http://t.example.cn:8080/announce.php",    "udp://tracker.example.ru:80/announce",
+    "http://tracker.example.jp:2710/announce",  "udp://exodus.example.org:6969/announce",
+    "http://retracker.example.net/announce",    "http://bt2.example.kr:6881/announce",
+    "udp://tracker.example.de:451/announce",    "http://announce.example.tv:7070/a/b0c1d2e3f4/announce"};
 constexpr std::array<std::string_view, 8> kClients = {
-    "mktorrent 1.1",   "qBittorrent v4.5.2", "Transmission/3.00 (bb6b5a062e)", "uTorrent/3.5.5",
-    "BitComet/1.85",   "libtorrent",         "Deluge 2.1.1",                   "Azureus/5.7.6.0"};
-constexpr std::array<std::string_view, 8> kSingleExtensions = {".mkv", ".iso", ".zip", ".mp4",
+    "mktorrent 1.1",  "qBittorrent v4.5.2", "Transmission/3.00 (bb6b5a062e)",
+    "uTorrent/3.5.5", "BitComet/1.85",      "libtorrent",
+    "Deluge 2.1.1",   "Azureus/5.7.6.0"};
+constexpr std::array<std::string_view, 8> kSingleExtensions = {".mkv", ".iso", ".zip",  ".mp4",
                                                                ".pdf", ".7z",  ".flac", ".epub"};
 constexpr std::array<std::string_view, 8> kEntryExtensions = {".mkv", ".flac", ".mp3", ".srt",
-                                                              ".jpg", ".nfo", ".txt", ".ass"};
-constexpr std::array<std::string_view, 8> kSubfolders = {"CD1", "CD2", "Extras", "Subs",
-                                                         "Season 01", "字幕", "特典", "Бонус"};
+                                                              ".jpg", ".nfo",  ".txt", ".ass"};
+constexpr std::array<std::string_view, 8> kSubfolders = {"CD1",       "CD2",  "Extras", "Subs",
+                                                         "Season 01", "字幕", "特典",   "Бонус"};
 
 std::string joinWords(std::mt19937_64& random, const Words& words, int count, std::string_view separator) {
     std::string out;
@@ -150,13 +154,19 @@ std::string randomTitle(std::mt19937_64& random, int maxWords) {
     switch (between(random, 0, 9)) {
     case 0:
     case 1:
-    case 2: return joinWords(random, kAsciiWords, words, ".") + '.' + std::string(pick(random, kTags));
-    case 3: return joinWords(random, kAsciiWords, words, " ");
+    case 2:
+        return joinWords(random, kAsciiWords, words, ".") + '.' + std::string(pick(random, kTags));
+    case 3:
+        return joinWords(random, kAsciiWords, words, " ");
     case 4:
-    case 5: return '[' + std::string(pick(random, kTags)) + "] " + joinWords(random, kChineseWords, words, "");
-    case 6: return joinWords(random, kJapaneseWords, words, " ");
-    case 7: return joinWords(random, kKoreanWords, words, " ");
-    case 8: return joinWords(random, kCyrillicWords, words, " ");
+    case 5:
+        return '[' + std::string(pick(random, kTags)) + "] " + joinWords(random, kChineseWords, words, "");
+    case 6:
+        return joinWords(random, kJapaneseWords, words, " ");
+    case 7:
+        return joinWords(random, kKoreanWords, words, " ");
+    case 8:
+        return joinWords(random, kCyrillicWords, words, " ");
     default:
         return std::string(pick(random, kEmoji)) + ' ' + joinWords(random, kAsciiWords, words, " ") + ' ' +
                std::string(pick(random, kEmoji));

@@ -152,8 +152,8 @@ void benchBanner() {
     QElapsedTimer clock;
     clock.start();
     const bool refused = decodeBannerPicture(bomb).isNull();
-    std::printf("%-52s %8.3f  (%s)\n", "decodeBannerPicture on it (scan count, refusal)", static_cast<double>(clock.nsecsElapsed()) / 1e9,
-                refused ? "refused" : "DECODED");
+    std::printf("%-52s %8.3f  (%s)\n", "decodeBannerPicture on it (scan count, refusal)",
+                static_cast<double>(clock.nsecsElapsed()) / 1e9, refused ? "refused" : "DECODED");
     const int sampleScans = 300;
     const double sample = unguardedDecodeSeconds(scanBomb(sampleScans));
     std::printf("%-52s %8.3f  (%d scans; all of them: about %.0f s)\n", "Qt's decoder alone on a part of it", sample,
@@ -161,7 +161,8 @@ void benchBanner() {
 
     notice_testing::LoopbackServer server;
     server.serve("/bomb.jpg", notice_testing::ScriptedResponse::page(bomb));
-    server.serve("/raze1.html", notice_testing::ScriptedResponse::page(server.url("/bomb.jpg") + "\r\nhttp://example.com/"));
+    server.serve("/raze1.html",
+                 notice_testing::ScriptedResponse::page(server.url("/bomb.jpg") + "\r\nhttp://example.com/"));
     qputenv("BT2MAGNET_NOTICE_HOST", QByteArray::fromStdString(server.hostAndPort()));
     std::unique_ptr<TestProgram> program;
     const NoticeReceiver* receiver = nullptr;

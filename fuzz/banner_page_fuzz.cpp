@@ -3,9 +3,9 @@
 // click-through address and picture. The whole input is the page; the address checks also see
 // each piece, as the program takes its link from piece 2.
 
+#include "fuzz_check.h"
 #include "notice/notice_banner_checks.h"
 #include "notice/notice_pages.h"
-#include "fuzz_check.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -68,8 +68,10 @@ void checkLink(std::string_view address) {
     std::string flipped(address);
     for (std::size_t i = 0; i < std::min<std::size_t>(flipped.size(), 5); ++i) {
         const char c = flipped[i];
-        if (c >= 'a' && c <= 'z') flipped[i] = static_cast<char>(c - 'a' + 'A');
-        else if (c >= 'A' && c <= 'Z') flipped[i] = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'a' && c <= 'z')
+            flipped[i] = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            flipped[i] = static_cast<char>(c - 'A' + 'a');
     }
     FUZZ_CHECK(isSafeBannerLink(flipped) == safe);
     // A slash at the end leaves the host alone: only the length limit can turn the answer.

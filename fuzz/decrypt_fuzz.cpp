@@ -1,8 +1,8 @@
 // Link-file decryption on arbitrary bytes. Input layout: one byte n, then n bytes of password
 // (as typed, normally UTF-8), then the encrypted file's bytes.
 
-#include "kernel/text_encoding.h"
 #include "fuzz_check.h"
+#include "kernel/text_encoding.h"
 #include "linkfile/link_file.h"
 #include "linkfile/rc4.h"
 

@@ -1,8 +1,8 @@
 // UTF-8 / GB18030 conversions on arbitrary bytes: valid UTF-8 survives the round trip through
 // GB18030, and display text is valid UTF-8 whatever the bytes.
 
-#include "kernel/text_encoding.h"
 #include "fuzz_check.h"
+#include "kernel/text_encoding.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 #include "app/banner_box.h"
 #include "app/main_window.h"
+#include "kernel/text_encoding.h"
 #include "notice/notice_and_banner.h"
 #include "notice/notice_fetch.h"
-#include "kernel/text_encoding.h"
 
 #include <QPlainTextEdit>
 
@@ -106,7 +106,9 @@ void NoticeReceiver::appendNotice(const std::string& gbkText) {
     box.insertPlainText(text);
 }
 
-void NoticeReceiver::setBannerLink(std::string address) { window_.controls().banner->setBannerLink(std::move(address)); }
+void NoticeReceiver::setBannerLink(std::string address) {
+    window_.controls().banner->setBannerLink(std::move(address));
+}
 
 void NoticeReceiver::setBannerPicture(std::string bytes, const QImage& picture) {
     window_.controls().banner->setBannerPicture(std::move(bytes), picture);

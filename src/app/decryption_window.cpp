@@ -2,8 +2,8 @@
 
 DecryptionWindow::DecryptionWindow(std::string& cipherFileBytes)
     : FixedWindow(QStringLiteral("翎川BT转换器解密窗口"), QSize(761, 398)),
-      openDialog_(this, {QFileDialog::AcceptOpen, QStringLiteral("选择磁力链接所在文件"),
-                         qtNameFilter("*.txt|*.txt"), QString()}),
+      openDialog_(this, {QFileDialog::AcceptOpen, QStringLiteral("选择磁力链接所在文件"), qtNameFilter("*.txt|*.txt"),
+                         QString()}),
       context_{openDialog_, pathPort_, passwordPort_, decryptedTextPort_, messages_, clipboard_, cipherFileBytes} {
     placeControl(pathLabel_, "标签1", QRect(0, 5, 128, 20));
     placeControl(pathEdit_, "编辑框1", QRect(128, 5, 128, 20));

@@ -9,9 +9,7 @@
 
 namespace {
 
-QString toQString(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+QString toQString(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 void setBlackOnWhite(QWidget& control) {
     QPalette palette = control.palette();

@@ -14,8 +14,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QMimeData>
-#include <QTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -23,11 +21,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <iterator>
@@ -66,11 +66,11 @@ const QString kFocusOutline = QStringLiteral("1px dotted rgb(0, 0, 0)");
 // The button kind of the title strip: its own background and text colours when normal, under
 // the pointer and with the focus.
 void styleButton(QPushButton& button, std::uint32_t activeText) {
-    button.setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; }"
-                                        "QPushButton:hover, QPushButton:focus { color: %4; }"
-                                        "QPushButton:focus { border: %5; }")
-                             .arg(rgb(colours::strip), rgb(colours::buttonText), rgb(colours::white),
-                                  rgb(activeText), kFocusOutline));
+    button.setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; }"
+                       "QPushButton:hover, QPushButton:focus { color: %4; }"
+                       "QPushButton:focus { border: %5; }")
+            .arg(rgb(colours::strip), rgb(colours::buttonText), rgb(colours::white), rgb(activeText), kFocusOutline));
 }
 
 void styleCheckBox(QCheckBox& box) {
@@ -106,7 +106,8 @@ bool opensMenu(const QKeyEvent& key) {
 struct MainWindow::QtDialogs {
     explicit QtDialogs(QWidget* window)
         : openDialog(window, {QFileDialog::AcceptOpen, {}, qtNameFilter(kTorrentDialogFilter), {}}),
-          saveDialog(window, {QFileDialog::AcceptSave, kSaveDialogTitle, qtNameFilter("*.txt|*.txt"), QStringLiteral("txt")}),
+          saveDialog(window,
+                     {QFileDialog::AcceptSave, kSaveDialogTitle, qtNameFilter("*.txt|*.txt"), QStringLiteral("txt")}),
           folderBrowser(window),
           messages(window) {}
     Dialogs ports() { return {openDialog, saveDialog, folderBrowser, messages, clipboard}; }
@@ -133,12 +134,22 @@ MainWindow::MainWindow(Services services, std::optional<Dialogs> dialogs)
       encryptCheckBoxPort_(*controls_.encryptCheckBox),
       passwordPort_(*controls_.passwordEdit),
       events_([this] { return closing_; }),
-      conversion_{tables_,          dialogs_.openDialog, dialogs_.folderBrowser, dialogs_.messages,
-                  folderLabelPort_, fileLabelPort_,      events_,                services_.state.searchRootPath},
-      linkCommands_{tables_.links,        [this] { return selectedLinkRow(); },
-                    dialogs_.clipboard,   dialogs_.messages,
-                    dialogs_.saveDialog,  namesCheckBoxPort_,
-                    encryptCheckBoxPort_, passwordPort_,
+      conversion_{tables_,
+                  dialogs_.openDialog,
+                  dialogs_.folderBrowser,
+                  dialogs_.messages,
+                  folderLabelPort_,
+                  fileLabelPort_,
+                  events_,
+                  services_.state.searchRootPath},
+      linkCommands_{tables_.links,
+                    [this] { return selectedLinkRow(); },
+                    dialogs_.clipboard,
+                    dialogs_.messages,
+                    dialogs_.saveDialog,
+                    namesCheckBoxPort_,
+                    encryptCheckBoxPort_,
+                    passwordPort_,
                     [this](int row) { return fullLinkOfRow(tables_.links, row); }} {
     setWindowTitle(kCaption);
     setWindowIcon(programIcon());
@@ -194,10 +205,9 @@ MainWindow::Controls MainWindow::createControls() {
     c.notice->setFocusPolicy(Qt::ClickFocus);
     c.sourceList->setTabKeyNavigation(false);
     c.linkTable->setTabKeyNavigation(false);
-    QWidget* const order[] = {c.singleButton,    c.batchButton,  c.decryptButton, c.encryptCheckBox,
-                              c.namesCheckBox,   c.passwordEdit, c.sourceList,    c.linkTable};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    QWidget* const order[] = {c.singleButton,  c.batchButton,  c.decryptButton, c.encryptCheckBox,
+                              c.namesCheckBox, c.passwordEdit, c.sourceList,    c.linkTable};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     return c;
 }
 
@@ -258,10 +268,14 @@ void MainWindow::showLinkMenu(QPoint globalPos) {
     menu.addSeparator();
     const QAction* copyFull = menu.addAction(QStringLiteral("复制当前完整链接（含名称与Tracker）"));
     const QAction* chosen = menu.exec(globalPos + QPoint(3, 3));
-    if (chosen == copyOne) copyCurrentLink(linkCommands_);
-    else if (chosen == copyAll) copyAllLinks(linkCommands_);
-    else if (chosen == exportAll) exportAllLinks(linkCommands_);
-    else if (chosen == copyFull) copyCurrentFullLink(linkCommands_);
+    if (chosen == copyOne)
+        copyCurrentLink(linkCommands_);
+    else if (chosen == copyAll)
+        copyAllLinks(linkCommands_);
+    else if (chosen == exportAll)
+        exportAllLinks(linkCommands_);
+    else if (chosen == copyFull)
+        copyCurrentFullLink(linkCommands_);
 }
 
 void MainWindow::showLinkMenuAtSelection() {
@@ -275,7 +289,8 @@ void MainWindow::showLinkMenuAtSelection() {
 
 void MainWindow::convertItems(const QStringList& paths) {
     std::vector<std::string> items;
-    for (const QString& path : paths) items.push_back(fileSystemBytes(QDir::cleanPath(QDir::current().absoluteFilePath(path))));
+    for (const QString& path : paths)
+        items.push_back(fileSystemBytes(QDir::cleanPath(QDir::current().absoluteFilePath(path))));
     convertDroppedItems(conversion_, items);
 }
 
@@ -300,8 +315,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Escape reaches the window when the control with the focus has no use for it.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) close();
-    else QWidget::keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

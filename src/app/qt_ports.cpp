@@ -24,13 +24,11 @@ QString qtNameFilter(const char* labelAndPattern) {
 
 std::string fileSystemBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-QString fromFileSystemBytes(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
+QString fromFileSystemBytes(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 void QtMessagePort::showMessage(const std::string& text, const std::string& caption) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, parent_);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
+                    parent_);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
@@ -139,9 +137,8 @@ void QtTextEditPort::setText(const std::string& text) {
 void QtTextEditPort::setTextMadeBy(std::function<std::string()> make) {
     const unsigned request = ++requests_;
     auto blocks = std::make_shared<Blocks>();
-    QThread* const thread = QThread::create([make = std::move(make), blocks] {
-        *blocks = blocksOf(QString::fromStdString(make()));
-    });
+    QThread* const thread =
+        QThread::create([make = std::move(make), blocks] { *blocks = blocksOf(QString::fromStdString(make())); });
     // Queued to the window's thread, and dropped with the box; only the latest text is shown.
     QObject::connect(thread, &QThread::finished, &edit_, [this, request, blocks] {
         if (request != requests_) return;
@@ -160,8 +157,7 @@ bool QtFileDialogPort::run() {
     // The filter's label already names its pattern: show it once.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(settings_.mode);
-    dialog.setFileMode(settings_.mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                                 : QFileDialog::AnyFile);
+    dialog.setFileMode(settings_.mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!settings_.nameFilter.isEmpty()) dialog.setNameFilter(settings_.nameFilter);
     if (!settings_.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(settings_.defaultSuffix);
     if (!fileName_.empty()) dialog.selectFile(fromFileSystemBytes(fileName_));

@@ -2,8 +2,8 @@
 
 #include "app/chinese_desktop.h"
 #include "app/main_window.h"
-#include "app/program_icon.h"
 #include "app/program_end.h"
+#include "app/program_icon.h"
 #include "app/secondary_windows.h"
 #include "app/shared_state.h"
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kBoxRegionLeft = 600;    // the boxes are looked at only right of this
-constexpr int kBoxRegionBottom = 37;   // and not below this
+constexpr int kBoxRegionLeft = 600;   // the boxes are looked at only right of this
+constexpr int kBoxRegionBottom = 37;  // and not below this
 const QString kTitle = QStringLiteral("翎川BT转磁力链接工具 V2.0");
 
 // Writes a text with its top-left corner at a point.

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "bt2magnet/version.h"
 #include "cli/descriptor_output.h"
 #include "cli/export_target.h"
 #include "cli/options.h"
@@ -8,7 +9,6 @@
 #include "cli/progress_line.h"
 #include "cli/record_format.h"
 #include "cli/terminal_text.h"
-#include "bt2magnet/version.h"
 #include "io/descriptor_write.h"
 #include "io/file_read.h"
 #include "io/folder_walk.h"
@@ -49,8 +49,8 @@ public:
         conversion_.add(std::move(input));
     }
     void unreadableFolder(const std::string& folder, int error) override {
-        conversion_.add({folder, {}, FileKinds::regular, nullptr,
-                         std::string("cannot read folder: ") + std::strerror(error)});
+        conversion_.add(
+            {folder, {}, FileKinds::regular, nullptr, std::string("cannot read folder: ") + std::strerror(error)});
     }
 
 private:
@@ -90,11 +90,15 @@ int reportWriteError(const std::ostream& out, std::ostream& err) {
 
 std::string describeReadFailure(const Failure<ReadError>& failed) {
     switch (failed.code) {
-    case ReadError::tooLarge: return "too large";
-    case ReadError::notRegular: return "not a regular file";
-    case ReadError::outOfMemory: return "out of memory";
+    case ReadError::tooLarge:
+        return "too large";
+    case ReadError::notRegular:
+        return "not a regular file";
+    case ReadError::outOfMemory:
+        return "out of memory";
     case ReadError::cannotOpen:
-    case ReadError::notAFile: break;
+    case ReadError::notAFile:
+        break;
     }
     return std::string("cannot open: ") + std::strerror(failed.systemError);
 }
@@ -124,23 +128,30 @@ Result<LinkExport, ExportError> openExport(const CliOptions& options, const Expo
         return LinkExport::openInPlace(DescriptorWriter(STDOUT_FILENO), options.exportNames, key);
     case ExportTarget::Kind::descriptor:
         return LinkExport::openInPlace(DescriptorWriter(target.fd), options.exportNames, key);
-    case ExportTarget::Kind::inPlace: return LinkExport::openInPlace(path, options.exportNames, key);
-    case ExportTarget::Kind::file: break;
+    case ExportTarget::Kind::inPlace:
+        return LinkExport::openInPlace(path, options.exportNames, key);
+    case ExportTarget::Kind::file:
+        break;
     }
     return LinkExport::open(path, options.exportNames, key);
 }
 
 std::string describeExportFailure(const Failure<ExportError>& failed) {
     // Files we may write but not replace: the shell can open them for us.
-    const std::string inPlaceHint = "; to write into the file itself, use '--export -' with standard output redirected to it";
+    const std::string inPlaceHint =
+        "; to write into the file itself, use '--export -' with standard output redirected to it";
     switch (failed.code) {
-    case ExportError::outOfMemory: return "out of memory";
+    case ExportError::outOfMemory:
+        return "out of memory";
     case ExportError::untrustedLink:
         return "a symbolic link in a world-writable sticky folder, owned by neither this user nor the folder's owner: "
                "not followed";
-    case ExportError::severalLinks: return "the file has other hard links, which replacing it would split" + inPlaceHint;
-    case ExportError::folderNotWritable: return "its folder is not writable" + inPlaceHint;
-    case ExportError::cannotSave: break;
+    case ExportError::severalLinks:
+        return "the file has other hard links, which replacing it would split" + inPlaceHint;
+    case ExportError::folderNotWritable:
+        return "its folder is not writable" + inPlaceHint;
+    case ExportError::cannotSave:
+        break;
     }
     return std::strerror(failed.systemError);
 }
@@ -159,7 +170,8 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
            ProgressTiming progressTiming) {
     const auto parsed = parseCliOptions(argc, argv);
     if (!parsed) {
-        err << "bt2magnet: " << escapedForTerminal(parsed.error().code) << "\nTry 'bt2magnet --help' for more information.\n";
+        err << "bt2magnet: " << escapedForTerminal(parsed.error().code)
+            << "\nTry 'bt2magnet --help' for more information.\n";
         return 2;
     }
     const CliOptions& options = *parsed;
@@ -184,8 +196,9 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
     std::optional<Failure<ExportError>> exportFailure;
     const ExportTarget target = options.exportFile ? exportTargetOf(*options.exportFile) : ExportTarget{};
     const bool exportToStdout = target.kind == ExportTarget::Kind::standardOutput;
-    const std::string exportName =
-        !options.exportFile ? std::string() : exportToStdout ? "standard output" : shown(*options.exportFile);
+    const std::string exportName = !options.exportFile ? std::string()
+                                   : exportToStdout    ? "standard output"
+                                                       : shown(*options.exportFile);
     const bool replacesFile = target.kind == ExportTarget::Kind::file;
     std::size_t failedInputs = 0;
     if (options.exportFile) {
@@ -203,27 +216,27 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
     std::size_t done = 0;
     const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
     const TrackerUrls trackers = options.fullLinks ? TrackerUrls::collected : TrackerUrls::leftOut;
-    OrderedConversion conversion(jobs, conversionWindow(jobs), trackers, [&](const ConversionInput& input,
-                                                                                Conversion& result) {
-        if (outputFailed) return;
-        progress.converted(++done);
-        if (!input.failure.empty() || !result) {
-            progress.clear();
-            err << "bt2magnet: " << shown(input.path) << ": "
-                << (input.failure.empty() ? describeLoadStatus(result.error()) : input.failure) << '\n';
-            status = 1;
-            // The file will not be replaced: its temporary goes now rather than grow to the end.
-            if (++failedInputs == 1 && exported && replacesFile) exported->abandon();
-            return;
-        }
-        const TorrentFacts& facts = *result;
-        if (!exported) {
-            if (!(out << formatRecord(input.path, facts, options.format, options.fullLinks))) outputFailed = true;
-        } else if (!exportFailure && !(replacesFile && failedInputs > 0)) {
-            auto added = exported->add(tableNameFromStored(facts.name), recordLink(facts, options.fullLinks));
-            if (!added) exportFailure = added.error();
-        }
-    });
+    OrderedConversion conversion(
+        jobs, conversionWindow(jobs), trackers, [&](const ConversionInput& input, Conversion& result) {
+            if (outputFailed) return;
+            progress.converted(++done);
+            if (!input.failure.empty() || !result) {
+                progress.clear();
+                err << "bt2magnet: " << shown(input.path) << ": "
+                    << (input.failure.empty() ? describeLoadStatus(result.error()) : input.failure) << '\n';
+                status = 1;
+                // The file will not be replaced: its temporary goes now rather than grow to the end.
+                if (++failedInputs == 1 && exported && replacesFile) exported->abandon();
+                return;
+            }
+            const TorrentFacts& facts = *result;
+            if (!exported) {
+                if (!(out << formatRecord(input.path, facts, options.format, options.fullLinks))) outputFailed = true;
+            } else if (!exportFailure && !(replacesFile && failedInputs > 0)) {
+                auto added = exported->add(tableNameFromStored(facts.name), recordLink(facts, options.fullLinks));
+                if (!added) exportFailure = added.error();
+            }
+        });
     WalkFeed feed(conversion, progress, outputFailed);
     for (const std::string& path : options.paths) {
         if (outputFailed) break;

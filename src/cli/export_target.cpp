@@ -1,9 +1,8 @@
 #include "cli/export_target.h"
 
-
-#include <charconv>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <charconv>
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <malloc.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <iostream>
 #include <ostream>

@@ -1,7 +1,7 @@
 #include "cli/options.h"
 
-#include <charconv>
 #include <getopt.h>
+#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -70,7 +70,17 @@ namespace {
 
 // Codes of the long options, apart from the short ones so that messages can tell them apart.
 enum LongOption : int {
-    format = 256, fullLinks, exportFile, names, passwordFile, passwordEnv, decrypt, jobs, help, version, password
+    format = 256,
+    fullLinks,
+    exportFile,
+    names,
+    passwordFile,
+    passwordEnv,
+    decrypt,
+    jobs,
+    help,
+    version,
+    password
 };
 
 constexpr option kOptions[] = {
@@ -132,14 +142,23 @@ Result<CliOptions, std::string> parseCliOptions(int argc, char** argv) {
         const std::string shown = longForm ? std::string(written.substr(0, written.find('=')))
                                            : "-" + std::string(1, static_cast<char>(::optopt));
         switch (code) {
-        case ':': return failure("option " + shown + " needs a value");
+        case ':':
+            return failure("option " + shown + " needs a value");
         case '?':
             return failure(::optopt >= 256 ? "option " + shown + " takes no value" : "unknown option '" + shown + "'");
         case 'h':
-        case LongOption::help: options.help = true; break;
-        case LongOption::version: options.version = true; break;
-        case LongOption::names: options.exportNames = true; break;
-        case LongOption::fullLinks: options.fullLinks = true; break;
+        case LongOption::help:
+            options.help = true;
+            break;
+        case LongOption::version:
+            options.version = true;
+            break;
+        case LongOption::names:
+            options.exportNames = true;
+            break;
+        case LongOption::fullLinks:
+            options.fullLinks = true;
+            break;
         case LongOption::format: {
             const auto format = formatNamed(::optarg);
             if (!format) {
@@ -148,10 +167,18 @@ Result<CliOptions, std::string> parseCliOptions(int argc, char** argv) {
             options.format = *format;
             break;
         }
-        case LongOption::exportFile: options.exportFile = ::optarg; break;
-        case LongOption::passwordFile: options.passwordFile = ::optarg; break;
-        case LongOption::passwordEnv: options.passwordEnv = ::optarg; break;
-        case LongOption::decrypt: options.decryptFile = ::optarg; break;
+        case LongOption::exportFile:
+            options.exportFile = ::optarg;
+            break;
+        case LongOption::passwordFile:
+            options.passwordFile = ::optarg;
+            break;
+        case LongOption::passwordEnv:
+            options.passwordEnv = ::optarg;
+            break;
+        case LongOption::decrypt:
+            options.decryptFile = ::optarg;
+            break;
         case 'j':
         case LongOption::jobs: {
             const std::string_view jobs = ::optarg;
@@ -164,7 +191,8 @@ Result<CliOptions, std::string> parseCliOptions(int argc, char** argv) {
             break;
         }
         case LongOption::password:
-            return failure(std::string("passwords are not taken on the command line; use --password-file or --password-env"));
+            return failure(
+                std::string("passwords are not taken on the command line; use --password-file or --password-env"));
         }
     }
     for (int i = ::optind; i < argc; ++i) options.paths.emplace_back(argv[i]);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 // Only the facts the command line prints: no dates or file paths to build.
 Conversion OrderedConversion::convert(const ConversionInput& input) const {
     if (!input.failure.empty()) return failure(LoadError::cannotOpen);

@@ -2,9 +2,9 @@
 
 #include "io/file_read.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 Result<std::string, std::string> readPassword(const CliOptions& options) {
     std::string text;
@@ -23,8 +23,8 @@ Result<std::string, std::string> readPassword(const CliOptions& options) {
             const Failure<ReadError>& failed = file.error();
             return failure("cannot read password file " + path +
                            (failed.code == ReadError::notRegular ? std::string(": not a regular file, pipe or terminal")
-                            : failed.systemError ? std::string(": ") + std::strerror(failed.systemError)
-                                                 : std::string()));
+                            : failed.systemError                 ? std::string(": ") + std::strerror(failed.systemError)
+                                                                 : std::string()));
         }
         // Only the first line counts; its line break is not part of the password.
         text = file->view().substr(0, file->view().find('\n'));

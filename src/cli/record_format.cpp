@@ -18,10 +18,18 @@ std::string escapeText(const std::string& text, std::string_view controlPrefix, 
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
         default:
             if (quote && c == '"') {
                 out += "\\\"";
@@ -79,8 +87,10 @@ std::string recordLink(const TorrentFacts& facts, bool fullLinks) {
 std::string formatRecord(const std::string& path, const TorrentFacts& facts, OutputFormat format, bool fullLinks) {
     const std::string link = recordLink(facts, fullLinks);
     switch (format) {
-    case OutputFormat::links: return link + '\n';
-    case OutputFormat::named: return '[' + escapeControl(utf8FromStoredName(facts.name)) + ']' + link + '\n';
+    case OutputFormat::links:
+        return link + '\n';
+    case OutputFormat::named:
+        return '[' + escapeControl(utf8FromStoredName(facts.name)) + ']' + link + '\n';
     case OutputFormat::tsv:
         return escapeControl(path) + '\t' + escapeControl(utf8FromStoredName(facts.name)) + '\t' + link + '\n';
     case OutputFormat::json: {

@@ -89,7 +89,8 @@ LoadError convertFoundTorrent(ResultTables& tables, const std::string& path, con
     auto loaded = loadTorrentFileInfo(location);
     if (!loaded) return loaded.error().code;
     TorrentFileInfo& info = **loaded;
-    appendConversionRows(tables, path, tableNameFromStored(info.name), defaultMagnetLink(info.infoHash, info.infoHashV2));
+    appendConversionRows(tables, path, tableNameFromStored(info.name),
+                         defaultMagnetLink(info.infoHash, info.infoHashV2));
     releaseTorrentFileInfo(info);
     return LoadError::none;
 }

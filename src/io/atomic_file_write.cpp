@@ -2,13 +2,13 @@
 
 #include "io/descriptor_write.h"
 
-#include <atomic>
-#include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <ctime>
 #include <utility>
 
 namespace {
@@ -36,7 +36,7 @@ std::string temporaryName() {
     if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
         // Before the kernel's pool is ready: names that differ are enough, O_EXCL does the rest.
         static std::atomic<unsigned> counter{0};
-        timespec now {};
+        timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
         unsigned long long mixed = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u ^
                                    (static_cast<unsigned long long>(::getpid()) << 20) ^ counter++;
@@ -117,8 +117,10 @@ Result<AtomicFileWriter, WriteError> AtomicFileWriter::open(const std::string& p
     {
         const SignalsHeldForListing held;
         file = FileDescriptor(createTemporary(folder, mode, temporary));
-        if (file.get() < 0) createError = errno;
-        else listed = ListedTemporary(folder, temporary);
+        if (file.get() < 0)
+            createError = errno;
+        else
+            listed = ListedTemporary(folder, temporary);
     }
     if (createError != 0) {
         const bool refused = createError == EACCES || createError == EPERM;

@@ -2,15 +2,15 @@
 
 #include "io/file_descriptor.h"
 
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <stdlib.h>
 #include <memory>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,7 +29,6 @@ bool accepted(mode_t mode, FileKinds kinds, int fd) {
     return kinds == FileKinds::regularPipeOrTerminal && S_ISCHR(mode) && fd >= 0 && isTypingEnd(fd);
 }
 
-
 // read(2) that waits in poll when the descriptor is non-blocking and nothing is there yet.
 ssize_t readWaiting(int fd, char* into, std::size_t size) {
     for (;;) {
@@ -45,7 +44,7 @@ ssize_t readWaiting(int fd, char* into, std::size_t size) {
 // `terminal`: read up to the end of the first line typed, not to an end of file the user would have
 // to type as well.
 Result<FileBytes, ReadError> readOpenFile(int fd, bool regular, bool terminal, std::size_t size, std::size_t limit,
-                       bool (*acceptFirstByte)(unsigned char)) {
+                                          bool (*acceptFirstByte)(unsigned char)) {
     // Regular files are sized up front; streams grow in steps, never past limit + 1 bytes. The
     // buffer grows with realloc, which moves large blocks by remapping pages, so an endless stream
     // costs the limit once instead of the old and the new copy side by side.
@@ -93,10 +92,9 @@ Result<FileBytes, ReadError> readFileBytes(const FileLocation& file, std::size_t
         }
     }
     // Non-blocking, so that opening a FIFO never waits for a writer; the mode stays as it is.
-    const FileDescriptor fd(file.fd >= 0 ? file.fd
-                                         : openLongPath(file.folderFd, file.path,
-                                                        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY),
-                            file.fd < 0);
+    const FileDescriptor fd(
+        file.fd >= 0 ? file.fd : openLongPath(file.folderFd, file.path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY),
+        file.fd < 0);
     if (fd.get() < 0) return failure(ReadError::cannotOpen, errno);
     if (::fstat(fd.get(), &info) != 0) return failure(ReadError::cannotOpen, errno);
     if (S_ISDIR(info.st_mode)) return failure(ReadError::notAFile, EISDIR);

@@ -1,12 +1,12 @@
 #include "io/folder_walk.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -35,9 +35,7 @@ struct FolderContents {
     std::vector<std::string> folders;
 };
 
-FoundFile::Kind kindOf(mode_t mode) {
-    return S_ISREG(mode) ? FoundFile::Kind::regular : FoundFile::Kind::notRegular;
-}
+FoundFile::Kind kindOf(mode_t mode) { return S_ISREG(mode) ? FoundFile::Kind::regular : FoundFile::Kind::notRegular; }
 
 FolderContents listFolder(int folderFd) {
     FolderContents contents;
@@ -182,9 +180,7 @@ std::string folderPathWithSlash(std::string folder) {
 }
 
 bool nameOrderLess(std::string_view a, std::string_view b) {
-    const auto lower = [](std::string_view s, std::size_t i) {
-        return static_cast<unsigned char>(asciiLower(s[i]));
-    };
+    const auto lower = [](std::string_view s, std::size_t i) { return static_cast<unsigned char>(asciiLower(s[i])); };
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
         if (lower(a, i) != lower(b, i)) return lower(a, i) < lower(b, i);

@@ -1,12 +1,12 @@
 #include "io/temporary_files.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <iterator>
 #include <mutex>
-#include <unistd.h>
 #include <utility>
 
 namespace {

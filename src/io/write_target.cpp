@@ -1,10 +1,10 @@
 #include "io/write_target.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <cerrno>
 #include <utility>
 
 namespace {

@@ -41,7 +41,8 @@ std::string buildExportText(const ResultTable& links, bool withNames) {
     std::string text;
     text.reserve(size);
     for (int row = 0; row < rows; ++row) {
-        const auto name = withNames ? std::optional<std::string_view>(links.cell(row, columns::linkName)) : std::nullopt;
+        const auto name =
+            withNames ? std::optional<std::string_view>(links.cell(row, columns::linkName)) : std::nullopt;
         appendExportLine(text, name, links.cell(row, columns::linkMagnet));
     }
     return text;

@@ -93,9 +93,7 @@ void exportAllLinks(const LinkCommandContext& context) {
     }
 }
 
-void clearExportPassword(const LinkCommandContext& context) {
-    context.passwordEdit.setText({});
-}
+void clearExportPassword(const LinkCommandContext& context) { context.passwordEdit.setText({}); }
 
 void setPasswordInputMode(const LinkCommandContext& context) {
     context.passwordEdit.setReadOnly(!context.encryptCheckBox.isChecked());

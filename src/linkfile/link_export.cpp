@@ -12,21 +12,24 @@ constexpr std::size_t kWriteSize = 64 * 1024;
 
 Failure<ExportError> saveFailure(const Failure<WriteError>& failed) {
     switch (failed.code) {
-    case WriteError::untrustedLink: return failure(ExportError::untrustedLink, failed.systemError);
-    case WriteError::severalLinks: return failure(ExportError::severalLinks, failed.systemError);
-    case WriteError::folderNotWritable: return failure(ExportError::folderNotWritable, failed.systemError);
+    case WriteError::untrustedLink:
+        return failure(ExportError::untrustedLink, failed.systemError);
+    case WriteError::severalLinks:
+        return failure(ExportError::severalLinks, failed.systemError);
+    case WriteError::folderNotWritable:
+        return failure(ExportError::folderNotWritable, failed.systemError);
     case WriteError::badTarget:
     case WriteError::cannotCreate:
     case WriteError::cannotWrite:
-    case WriteError::cannotReplace: break;
+    case WriteError::cannotReplace:
+        break;
     }
     return failure(ExportError::cannotSave, failed.systemError);
 }
 
 }  // namespace
 
-LinkExport::LinkExport(Writer writer, bool withNames, const std::optional<std::string>& key,
-                       std::string buffer)
+LinkExport::LinkExport(Writer writer, bool withNames, const std::optional<std::string>& key, std::string buffer)
     : writer_(std::move(writer)), withNames_(withNames), buffer_(std::move(buffer)) {
     if (key) cipher_.emplace(*key);
 }

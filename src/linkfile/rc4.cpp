@@ -21,7 +21,8 @@ void Rc4Stream::apply(char* bytes, std::size_t count) {
         i_ = static_cast<std::uint8_t>(i_ + 1);
         j_ = static_cast<std::uint8_t>(j_ + s_[i_]);
         std::swap(s_[i_], s_[j_]);
-        bytes[n] = static_cast<char>(static_cast<std::uint8_t>(bytes[n]) ^ s_[static_cast<std::uint8_t>(s_[i_] + s_[j_])]);
+        bytes[n] =
+            static_cast<char>(static_cast<std::uint8_t>(bytes[n]) ^ s_[static_cast<std::uint8_t>(s_[i_] + s_[j_])]);
     }
 }
 

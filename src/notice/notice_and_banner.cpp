@@ -12,9 +12,7 @@ namespace {
 constexpr const char* kNoticePagePath = "/ioohqq.html";
 constexpr const char* kBannerPagePath = "/raze1.html";
 
-std::string pageAddress(const NoticeServer& server, const char* path) {
-    return "http://" + server.host + path;
-}
+std::string pageAddress(const NoticeServer& server, const char* path) { return "http://" + server.host + path; }
 
 }  // namespace
 

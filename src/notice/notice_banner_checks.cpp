@@ -4,13 +4,9 @@
 
 namespace {
 
-bool isAsciiDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool isAsciiHexDigit(char c) {
     const char lower = asciiLower(c);
@@ -30,9 +26,8 @@ bool isForbiddenInLink(char c) {
 }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return asciiLower(a) == asciiLower(b); });
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
+                                                      [](char a, char b) { return asciiLower(a) == asciiLower(b); });
 }
 
 bool isPort(std::string_view digits) {
@@ -56,9 +51,8 @@ bool isRegisteredName(std::string_view host) {
 // An IPv6 literal in brackets: hexadecimal digits, ':' and '.' (an embedded IPv4 address).
 bool isIpLiteral(std::string_view host) {
     return host.size() > 2 && host.front() == '[' && host.back() == ']' &&
-           std::all_of(host.begin() + 1, host.end() - 1, [](char c) {
-               return isAsciiHexDigit(c) || c == ':' || c == '.';
-           });
+           std::all_of(host.begin() + 1, host.end() - 1,
+                       [](char c) { return isAsciiHexDigit(c) || c == ':' || c == '.'; });
 }
 
 // host [":" port], no user info.
@@ -99,8 +93,8 @@ std::string_view bannerPictureFormat(std::string_view bytes) {
         std::string_view leadingBytes;
         std::string_view format;
     };
-    constexpr Magic kMagics[] = {{"BM"sv, "bmp"sv},       {"\xFF\xD8\xFF"sv, "jpeg"sv}, {"GIF87a"sv, "gif"sv},
-                                 {"GIF89a"sv, "gif"sv},   {"\0\0\1\0"sv, "ico"sv},     {"\0\0\2\0"sv, "cur"sv}};
+    constexpr Magic kMagics[] = {{"BM"sv, "bmp"sv},     {"\xFF\xD8\xFF"sv, "jpeg"sv}, {"GIF87a"sv, "gif"sv},
+                                 {"GIF89a"sv, "gif"sv}, {"\0\0\1\0"sv, "ico"sv},      {"\0\0\2\0"sv, "cur"sv}};
     for (const Magic& magic : kMagics) {
         if (bytes.starts_with(magic.leadingBytes)) {
             return magic.format;
@@ -190,6 +184,5 @@ bool isAcceptedBannerPicture(std::string_view bytes) {
     const std::string_view format = bannerPictureFormat(bytes);
     if (format != "jpeg") return !format.empty();
     const JpegOutline outline = jpegOutline(bytes);
-    return outline.scans <= kBannerJpegScanLimit &&
-           outline.scans * (outline.blocksPerScan + 8) <= kBannerJpegWorkLimit;
+    return outline.scans <= kBannerJpegScanLimit && outline.scans * (outline.blocksPerScan + 8) <= kBannerJpegWorkLimit;
 }

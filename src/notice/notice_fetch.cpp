@@ -90,8 +90,7 @@ std::string httpGetWithLimits(const std::string& url, std::size_t bodyLimit, con
     const long connectTimeout = static_cast<long>(limits.connectTimeout.count());
     const long lowSpeedTime = static_cast<long>(limits.lowSpeedTime.count());
     const bool configured =
-        restrictToWebProtocols(h) &&
-        curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+        restrictToWebProtocols(h) && curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0)) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK &&

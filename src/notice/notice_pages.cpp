@@ -8,15 +8,11 @@ bool isGbkLeadByte(char byte) {
 }
 
 // Bytes to text: everything before the first zero byte.
-std::string_view textBeforeZero(std::string_view bytes) {
-    return bytes.substr(0, bytes.find('\0'));
-}
+std::string_view textBeforeZero(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
 
 }  // namespace
 
-std::string noticeText(std::string_view page) {
-    return std::string(textBeforeZero(page));
-}
+std::string noticeText(std::string_view page) { return std::string(textBeforeZero(page)); }
 
 std::vector<std::string> splitBannerPage(std::string_view page) {
     const std::string_view text = textBeforeZero(page);

@@ -111,7 +111,8 @@ void CAtomDicti::assignFrom(const CAtomDicti& other) {
 
 std::unique_ptr<CAtom> decodeAtom(const std::uint8_t* buffer, std::size_t end, std::size_t position,
                                   DecodeReport* report) {
-    const BencodeDocument document(buffer, end, position, report ? std::string_view(report->watchKey) : std::string_view());
+    const BencodeDocument document(buffer, end, position,
+                                   report ? std::string_view(report->watchKey) : std::string_view());
     const BencodeValue root = document.root();
     if (!root) return nullptr;
     if (report) {

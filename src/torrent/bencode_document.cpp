@@ -41,7 +41,8 @@ bool isDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
 // The length digits at `p` (leading zeros allowed) up to a ':'; none past 2^31 - 1. On success
 // `p` points just past the ':'.
-[[gnu::always_inline]] inline bool readStringLength(const std::uint8_t*& p, const std::uint8_t* end, std::uint64_t& count) {
+[[gnu::always_inline]] inline bool readStringLength(const std::uint8_t*& p, const std::uint8_t* end,
+                                                    std::uint64_t& count) {
     count = 0;
     for (; p < end && isDigit(*p); ++p) {
         count = count * 10 + (*p - '0');
@@ -80,8 +81,8 @@ void BencodeDocument::decode(std::size_t position, std::string_view watchKey) {
     struct Frame {
         std::uint32_t slot;  // the word holding where the container's contents end, or kNoSlot
         bool dictionary;
-        bool haveKey;        // a dictionary read a key and waits for its value
-        bool watched;        // ... and that key is the watched one
+        bool haveKey;  // a dictionary read a key and waits for its value
+        bool watched;  // ... and that key is the watched one
         std::size_t valueBegin;
     };
     Frame frames[kMaxBencodeDepth];
@@ -218,7 +219,8 @@ std::string BencodeValue::text() const {
         return text;
     }
     case BencodeKind::list:
-    case BencodeKind::dictionary: break;
+    case BencodeKind::dictionary:
+        break;
     }
     return {};
 }
@@ -283,7 +285,8 @@ BencodeValue BencodeValue::lookup(std::string_view key) const {
 
 std::unique_ptr<CAtom> BencodeValue::toAtom(const std::shared_ptr<const void>& owner) const {
     switch (kind()) {
-    case BencodeKind::integer: return std::make_unique<CAtomLong>(integer());
+    case BencodeKind::integer:
+        return std::make_unique<CAtomLong>(integer());
     case BencodeKind::string: {
         constexpr std::size_t kShareFrom = 1024;  // shorter strings are cheaper to copy
         const std::string_view own = bytes();
@@ -295,9 +298,11 @@ std::unique_ptr<CAtom> BencodeValue::toAtom(const std::shared_ptr<const void>& o
         forEachItem([&](const BencodeValue& item) { list->append(item.toAtom(owner)); });
         return list;
     }
-    case BencodeKind::dictionary: break;
+    case BencodeKind::dictionary:
+        break;
     }
     auto dict = std::make_unique<CAtomDicti>();
-    forEachEntry([&](const BencodeValue& key, const BencodeValue& value) { dict->store(key.text(), value.toAtom(owner)); });
+    forEachEntry(
+        [&](const BencodeValue& key, const BencodeValue& value) { dict->store(key.text(), value.toAtom(owner)); });
     return dict;
 }

@@ -20,21 +20,30 @@ Result<BencodedFile, LoadError> readBencodedFile(const FileLocation& location, F
     auto bytes = readFileBytes(location, kMaxBencodedFileSize, kinds, startsBencodedValue);
     if (!bytes) {
         switch (bytes.error().code) {
-        case ReadError::cannotOpen: return failure(LoadError::cannotOpen, bytes.error().systemError);
-        case ReadError::notAFile: return failure(LoadError::notAFile, bytes.error().systemError);
-        case ReadError::notRegular: return failure(LoadError::notRegular);
-        case ReadError::tooLarge: return failure(LoadError::tooLarge);
-        case ReadError::outOfMemory: return failure(LoadError::outOfMemory);
+        case ReadError::cannotOpen:
+            return failure(LoadError::cannotOpen, bytes.error().systemError);
+        case ReadError::notAFile:
+            return failure(LoadError::notAFile, bytes.error().systemError);
+        case ReadError::notRegular:
+            return failure(LoadError::notRegular);
+        case ReadError::tooLarge:
+            return failure(LoadError::tooLarge);
+        case ReadError::outOfMemory:
+            return failure(LoadError::outOfMemory);
         }
     }
     if (bytes->size == 0) return failure(LoadError::empty);
     BencodedFile file{std::move(*bytes), {}};
     file.document = BencodeDocument(file.bytes.view(), watchKey);
     switch (file.document.status()) {
-    case DecodeStatus::ok: break;
-    case DecodeStatus::notBencoded: return failure(LoadError::notBencoded);
-    case DecodeStatus::tooManyValues: return failure(LoadError::tooManyValues);
-    case DecodeStatus::outOfMemory: return failure(LoadError::outOfMemory);
+    case DecodeStatus::ok:
+        break;
+    case DecodeStatus::notBencoded:
+        return failure(LoadError::notBencoded);
+    case DecodeStatus::tooManyValues:
+        return failure(LoadError::tooManyValues);
+    case DecodeStatus::outOfMemory:
+        return failure(LoadError::outOfMemory);
     }
     return file;
 }

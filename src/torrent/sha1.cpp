@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr std::array<std::uint32_t, 5> initialState{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476,
-                                                    0xc3d2e1f0};
+constexpr std::array<std::uint32_t, 5> initialState{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0};
 
 inline std::uint32_t loadBigEndian(const std::uint8_t* p) {
     std::uint32_t v;
@@ -77,8 +76,7 @@ void CSHA1::portableBlocks(std::uint32_t* state, const std::uint8_t* blocks, std
     }
 }
 
-CSHA1::CSHA1(Sha1Engine engine)
-    : blocks_(engine == Sha1Engine::portable ? nullptr : hardwareBlocks()) {
+CSHA1::CSHA1(Sha1Engine engine) : blocks_(engine == Sha1Engine::portable ? nullptr : hardwareBlocks()) {
     if (blocks_ == nullptr) {
         blocks_ = &portableBlocks;
     }
@@ -165,6 +163,4 @@ std::string CSHA1::reportHash(int form) const {
     return text;
 }
 
-void CSHA1::getHash(std::uint8_t* out) const {
-    std::memcpy(out, digest_.data(), digest_.size());
-}
+void CSHA1::getHash(std::uint8_t* out) const { std::memcpy(out, digest_.data(), digest_.size()); }

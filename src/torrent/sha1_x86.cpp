@@ -87,18 +87,12 @@ bool sha1HardwareAvailable() {
     return available;
 }
 
-CSHA1::BlockFunction CSHA1::hardwareBlocks() {
-    return sha1HardwareAvailable() ? &shaExtensionBlocks : nullptr;
-}
+CSHA1::BlockFunction CSHA1::hardwareBlocks() { return sha1HardwareAvailable() ? &shaExtensionBlocks : nullptr; }
 
 #else
 
-bool sha1HardwareAvailable() {
-    return false;
-}
+bool sha1HardwareAvailable() { return false; }
 
-CSHA1::BlockFunction CSHA1::hardwareBlocks() {
-    return nullptr;
-}
+CSHA1::BlockFunction CSHA1::hardwareBlocks() { return nullptr; }
 
 #endif

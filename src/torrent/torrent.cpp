@@ -26,7 +26,8 @@ std::int32_t decimalPrefix(const std::string& text) {
     bool negative = false;
     if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
     std::uint32_t value = 0;
-    for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p) value = value * 10u + static_cast<std::uint32_t>(text[p] - '0');
+    for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p)
+        value = value * 10u + static_cast<std::uint32_t>(text[p] - '0');
     return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
 
@@ -238,7 +239,8 @@ Result<TorrentFacts, LoadError> readTorrentFacts(const FileLocation& location, F
     // Memory that cannot be had fails this file only.
     try {
         CTorrent torrent;
-        if (!torrent.load(location, kinds)) return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
+        if (!torrent.load(location, kinds))
+            return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
         return torrent.facts(trackers);
     } catch (const std::bad_alloc&) {
         return failure(LoadError::outOfMemory);

@@ -28,8 +28,8 @@ std::optional<double> oleDateFromParts(int year, int month, int day, int hour, i
     if (day > monthDays || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return std::nullopt;
     constexpr std::int64_t kDaysFrom1899To1970 = 25569;
-    const auto days = static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
-                                          kDaysFrom1899To1970);
+    const auto days = static_cast<double>(
+        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kDaysFrom1899To1970);
     const double fraction = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
     return days < 0 ? days - fraction : days + fraction;
 }
@@ -67,7 +67,8 @@ std::unique_ptr<TorrentFileInfo> recordOf(const CTorrent& torrent) {
     info->pieceCount = torrent.getPieceCount();
     torrent.getFiles(info->fileLengths, info->filePaths);
     const LocalTime created = torrent.getCreationTime();
-    if (auto date = oleDateFromParts(created.year, created.month, created.day, created.hour, created.minute, created.second))
+    if (auto date =
+            oleDateFromParts(created.year, created.month, created.day, created.hour, created.minute, created.second))
         info->creationDate = *date;
     return info;
 }
@@ -82,7 +83,8 @@ Result<std::unique_ptr<TorrentFileInfo>, LoadError> loadTorrentFileInfo(const Fi
     // Memory that cannot be had (a torrent listing millions of files) fails this file only.
     try {
         CTorrent torrent;
-        if (!torrent.load(location, FileKinds::regular)) return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
+        if (!torrent.load(location, FileKinds::regular))
+            return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
         return recordOf(torrent);
     } catch (const std::bad_alloc&) {
         return failure(LoadError::outOfMemory);

@@ -5,9 +5,9 @@
 #include "support/test_support.h"
 
 #include "app/chinese_desktop.h"
-#include "support/modal_answerer.h"
 #include "app/qt_ports.h"
 #include "convert/conversion.h"
+#include "support/modal_answerer.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -92,10 +92,10 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::newRow("torrent, open") << qtNameFilter(kTorrentDialogFilter) << QStringLiteral("种子文件(*.torrent)")
                                        << QStringLiteral("a.torrent") << int(QFileDialog::AcceptOpen);
-        QTest::newRow("txt, open") << qtNameFilter("*.txt|*.txt") << QStringLiteral("*.txt")
-                                   << QStringLiteral("b.txt") << int(QFileDialog::AcceptOpen);
-        QTest::newRow("txt, save") << qtNameFilter("*.txt|*.txt") << QStringLiteral("*.txt")
-                                   << QStringLiteral("b.txt") << int(QFileDialog::AcceptSave);
+        QTest::newRow("txt, open") << qtNameFilter("*.txt|*.txt") << QStringLiteral("*.txt") << QStringLiteral("b.txt")
+                                   << int(QFileDialog::AcceptOpen);
+        QTest::newRow("txt, save") << qtNameFilter("*.txt|*.txt") << QStringLiteral("*.txt") << QStringLiteral("b.txt")
+                                   << int(QFileDialog::AcceptSave);
     }
     void fileDialogsShowTheirFilterOnceInChinese() {
         QFETCH(QString, filter);
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(seen.filters, QStringList{shown});
         QVERIFY2(seen.buttons.contains(QStringLiteral("取消")), qPrintable(seen.buttons.join(' ')));
         QVERIFY2(seen.buttons.contains(acceptMode == QFileDialog::AcceptOpen ? QStringLiteral("打开")
-                                                                               : QStringLiteral("保存")),
+                                                                             : QStringLiteral("保存")),
                  qPrintable(seen.buttons.join(' ')));
         QCOMPARE(seen.files, QStringList{matching});
     }

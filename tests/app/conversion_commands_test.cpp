@@ -58,7 +58,8 @@ std::string exportThroughTheMenu(TestProgram& program, ModalAnswerer& answerer, 
     answerer.expect([target](QWidget& dialog) { acceptFileDialog(dialog, target); });
     answerer.expect([](QWidget& box) { acceptMessageBox(box); });
     const QPoint row = links.visualRect(links.model()->index(0, 2)).center();
-    QTest::mouseClick(program.window().windowHandle(), Qt::RightButton, {}, links.viewport()->mapTo(&program.window(), row));
+    QTest::mouseClick(program.window().windowHandle(), Qt::RightButton, {},
+                      links.viewport()->mapTo(&program.window(), row));
     if (answerer.pending() != 0) qWarning("the export was not answered in full");
     return testing_support::readFile(target.toStdString());
 }
@@ -178,8 +179,11 @@ private slots:
         c.batchButton->click();
         QCOMPARE(answerer.pending(), 0u);
         QCOMPARE(messages.size(), 1u);
-        QCOMPARE(messages[0].text, folder + QStringLiteral("\r\n  路径下的所有BT文件转换完毕 \r\n其中 3 个文件不是有效的BT种子，已跳过：\r\n") +
-                                       bad[0] + QStringLiteral("\r\n") + bad[1] + QStringLiteral("\r\n") + bad[2]);
+        QCOMPARE(
+            messages[0].text,
+            folder +
+                QStringLiteral("\r\n  路径下的所有BT文件转换完毕 \r\n其中 3 个文件不是有效的BT种子，已跳过：\r\n") +
+                bad[0] + QStringLiteral("\r\n") + bad[1] + QStringLiteral("\r\n") + bad[2]);
         QCOMPARE(messages[0].caption, QStringLiteral("转换结束"));
         // Row i of both tables is the same file; only the torrents have rows.
         QCOMPARE(rows(*c.sourceList), 2);

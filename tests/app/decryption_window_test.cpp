@@ -1,10 +1,10 @@
 #include "app/decryption_window.h"
-#include "support/modal_answerer.h"
+#include "io/atomic_file_write.h"
 #include "kernel/result_table.h"
 #include "kernel/text_encoding.h"
-#include "io/atomic_file_write.h"
 #include "linkfile/export_text.h"
 #include "linkfile/rc4.h"
+#include "support/modal_answerer.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -14,8 +14,8 @@
 #include <QInputMethodEvent>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTextBlock>
 #include <QTest>
+#include <QTextBlock>
 
 #include <algorithm>
 #include <memory>
@@ -192,13 +192,20 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QRect>("place");
         QTest::addColumn<QString>("text");
-        QTest::newRow("标签1") << "标签1" << "QLabel" << QRect(0, 5, 128, 20) << "将要解密的文件路径：";
-        QTest::newRow("编辑框1") << "编辑框1" << "QLineEdit" << QRect(128, 5, 128, 20) << "";
-        QTest::newRow("按钮1") << "按钮1" << "QPushButton" << QRect(270, 5, 64, 20) << "选 择";
-        QTest::newRow("标签2") << "标签2" << "QLabel" << QRect(393, 4, 57, 20) << "解密密码：";
-        QTest::newRow("编辑框3") << "编辑框3" << "QLineEdit" << QRect(450, 5, 120, 20) << "";
-        QTest::newRow("按钮2") << "按钮2" << "QPushButton" << QRect(592, 5, 72, 20) << "开始解密";
-        QTest::newRow("编辑框2") << "编辑框2" << "QPlainTextEdit" << QRect(0, 32, 752, 328) << "";
+        QTest::newRow("标签1") << "标签1"
+                               << "QLabel" << QRect(0, 5, 128, 20) << "将要解密的文件路径：";
+        QTest::newRow("编辑框1") << "编辑框1"
+                                 << "QLineEdit" << QRect(128, 5, 128, 20) << "";
+        QTest::newRow("按钮1") << "按钮1"
+                               << "QPushButton" << QRect(270, 5, 64, 20) << "选 择";
+        QTest::newRow("标签2") << "标签2"
+                               << "QLabel" << QRect(393, 4, 57, 20) << "解密密码：";
+        QTest::newRow("编辑框3") << "编辑框3"
+                                 << "QLineEdit" << QRect(450, 5, 120, 20) << "";
+        QTest::newRow("按钮2") << "按钮2"
+                               << "QPushButton" << QRect(592, 5, 72, 20) << "开始解密";
+        QTest::newRow("编辑框2") << "编辑框2"
+                                 << "QPlainTextEdit" << QRect(0, 32, 752, 328) << "";
     }
     void controlsSitAtTheirPlaces() {
         QFETCH(QString, name);
@@ -359,8 +366,7 @@ private slots:
         QTest::newRow("a line and its break fill a block") << QString(k - 1, u'a') + "\r\nnext" << 2;
         QTest::newRow("four-byte characters across a cut") << "x" + QStringLiteral("😀").repeated(6'000) << 3;
         QTest::newRow("100,000 empty lines") << QStringLiteral("\r\n").repeated(100'000) << 25;
-        QTest::newRow("a long line between short ones")
-            << "first\r\n" + QString(9'000, u'b') + "\r\nlast\r\n" << 4;
+        QTest::newRow("a long line between short ones") << "first\r\n" + QString(9'000, u'b') + "\r\nlast\r\n" << 4;
         QTest::newRow("lone CR and LF") << QStringLiteral("a\rb\nc\r\n") << 1;
         QTest::newRow("U+2029 and the toolkit's frame marks break lines too")
             << QStringLiteral("a\u2029b\uFDD0c\uFDD1d\r\n") + QString(5'000, u'e') << 3;
@@ -482,7 +488,8 @@ private slots:
 
     void escapeCloses_data() {
         QTest::addColumn<QString>("focus");
-        for (const char* name : {"编辑框1", "编辑框3", "编辑框2", "按钮1"}) QTest::newRow(name) << QString::fromUtf8(name);
+        for (const char* name : {"编辑框1", "编辑框3", "编辑框2", "按钮1"})
+            QTest::newRow(name) << QString::fromUtf8(name);
     }
     void escapeCloses() {
         QFETCH(QString, focus);

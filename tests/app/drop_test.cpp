@@ -4,8 +4,8 @@
 #include "support/gui_fixture.h"
 #include "support/test_support.h"
 
-#include "support/modal_answerer.h"
 #include "app/start_program.h"
+#include "support/modal_answerer.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -92,7 +92,8 @@ private slots:
         QTRY_COMPARE(answerer.pending(), 0u);
         QCOMPARE(box.text, tree.path("folder") + QStringLiteral("\r\n  路径下的所有BT文件转换完毕 "));
         QCOMPARE(box.caption, QStringLiteral("转换结束"));
-        QCOMPARE(program.controls().fileLabel->text(), tree.path("folder") + QStringLiteral("  路径下的所有BT文件转换完毕 "));
+        QCOMPARE(program.controls().fileLabel->text(),
+                 tree.path("folder") + QStringLiteral("  路径下的所有BT文件转换完毕 "));
         QCOMPARE(linkPaths(program).size(), 2);
     }
 
@@ -115,10 +116,10 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
         QFile file(marker);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(file.readAll()),
-                 QStringLiteral("box: 拖放的 2 个项目已转换完毕\n") + tree.path("a.torrent") + QLatin1Char('\n') +
-                     tree.path("folder/b.torrent") + QLatin1Char('\n') + tree.path("folder/sub/c.torrent") +
-                     QLatin1Char('\n'));
+        QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("box: 拖放的 2 个项目已转换完毕\n") +
+                                                        tree.path("a.torrent") + QLatin1Char('\n') +
+                                                        tree.path("folder/b.torrent") + QLatin1Char('\n') +
+                                                        tree.path("folder/sub/c.torrent") + QLatin1Char('\n'));
     }
 };
 

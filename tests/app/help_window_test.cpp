@@ -1,5 +1,5 @@
-#include "app/help_texts.h"
 #include "app/help_window.h"
+#include "app/help_texts.h"
 
 #include <QApplication>
 #include <QImage>
@@ -54,8 +54,9 @@ QStringList makingLinksLines() {
         blanks(5),
         equalsSigns(40),
         "",
-        line(0, "方法二、批量BT转换点击“批量转换”按钮，选择BT文件所在的文件夹或磁盘后，程序自动搜索，"
-                "所选文件夹或磁盘下的所有BT文件，进行自动转换！"),
+        line(0,
+             "方法二、批量BT转换点击“批量转换”按钮，选择BT文件所在的文件夹或磁盘后，程序自动搜索，"
+             "所选文件夹或磁盘下的所有BT文件，进行自动转换！"),
     };
 }
 
@@ -70,9 +71,10 @@ QStringList encryptionLines() {
         blanks(3),
         equalsSigns(46) + blanks(3),
         line(0, "使用方法："),
-        line(2, "在批量导出转换完的磁力链接前，选中“为批量保存的链接整体加密”选择框，并在“加密密码”编辑框内"
-                "填入加密密码。最后右键单击“生成后的磁力链接表”选择批量写出磁力链接。（生成后的磁力链接表"
-                "  为 程序主界面下方的表格）"),
+        line(2,
+             "在批量导出转换完的磁力链接前，选中“为批量保存的链接整体加密”选择框，并在“加密密码”编辑框内"
+             "填入加密密码。最后右键单击“生成后的磁力链接表”选择批量写出磁力链接。（生成后的磁力链接表"
+             "  为 程序主界面下方的表格）"),
         equalsSigns(43),
         line(1, "PS："),
         line(4, "加密磁力链接后请记住加密密码，以便以后解密时使用。（密码一旦丢失或忘记将无法找回）"),
@@ -114,8 +116,9 @@ QStringList decryptionLines() {
         equalsSigns(49),
         "",
         line(0, "方法："),
-        line(4, "点击程序主界面的“解密数据”按钮，进入解密窗口后，选择将要解密的磁力链接数据（TXT文本文件），"
-                "在解密编辑框内输入解密密码。单击开始解密。"),
+        line(4,
+             "点击程序主界面的“解密数据”按钮，进入解密窗口后，选择将要解密的磁力链接数据（TXT文本文件），"
+             "在解密编辑框内输入解密密码。单击开始解密。"),
         "",
         equalsSigns(50),
         blanks(1),
@@ -153,7 +156,8 @@ QStringList maskFreeLines(QStringList lines) {
 void compareLines(const QStringList& actual, const QStringList& expected) {
     for (qsizetype i = 0; i < std::min(actual.size(), expected.size()); ++i) {
         if (actual[i] != expected[i])
-            QFAIL(qPrintable(QStringLiteral("line %1: \"%2\" instead of \"%3\"").arg(i + 1).arg(actual[i], expected[i])));
+            QFAIL(
+                qPrintable(QStringLiteral("line %1: \"%2\" instead of \"%3\"").arg(i + 1).arg(actual[i], expected[i])));
     }
     QCOMPARE(actual.size(), expected.size());
 }
@@ -174,7 +178,9 @@ class HelpWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    static QTreeWidget* tree(const QWidget& window) { return window.findChild<QTreeWidget*>(QStringLiteral("树型框1")); }
+    static QTreeWidget* tree(const QWidget& window) {
+        return window.findChild<QTreeWidget*>(QStringLiteral("树型框1"));
+    }
     static QPlainTextEdit* textBox(const QWidget& window) {
         return window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
     }

@@ -4,8 +4,8 @@
 
 #include "support/gui_fixture.h"
 
-#include "support/modal_answerer.h"
 #include "app/ui_colours.h"
+#include "support/modal_answerer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,9 +34,9 @@ private slots:
         program.window().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&program.window()));
         const MainWindow::Controls& c = program.controls();
-        const QList<QWidget*> order = {c.singleButton,  c.batchButton,  c.decryptButton, c.encryptCheckBox,
-                                       c.namesCheckBox, c.passwordEdit, c.sourceList,    c.linkTable,
-                                       c.singleButton};
+        const QList<QWidget*> order = {c.singleButton,    c.batchButton,   c.decryptButton,
+                                       c.encryptCheckBox, c.namesCheckBox, c.passwordEdit,
+                                       c.sourceList,      c.linkTable,     c.singleButton};
         focusAndWait(*c.singleButton);
         for (qsizetype i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -4,9 +4,9 @@
 #include "support/gui_fixture.h"
 #include "support/test_support.h"
 
-#include "support/modal_answerer.h"
 #include "kernel/text_encoding.h"
 #include "linkfile/rc4.h"
+#include "support/modal_answerer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -169,10 +169,11 @@ private slots:
         program.controls().batchButton->click();
         QCOMPARE(answerer.pending(), 0u);
 
-        const std::string full = "magnet:?xt=urn:btih:8800f4325564aa30c8581ee9efed67415c456f94&dn=Private%20Release"
-                                 "&xl=80000&tr=http%3A%2F%2Ftier1-a.example.org%2Fannounce"
-                                 "&tr=http%3A%2F%2Ftier1-b.example.org%2Fannounce"
-                                 "&tr=udp%3A%2F%2Ftier2.example.org%3A6969%2Fannounce";
+        const std::string full =
+            "magnet:?xt=urn:btih:8800f4325564aa30c8581ee9efed67415c456f94&dn=Private%20Release"
+            "&xl=80000&tr=http%3A%2F%2Ftier1-a.example.org%2Fannounce"
+            "&tr=http%3A%2F%2Ftier1-b.example.org%2Fannounce"
+            "&tr=udp%3A%2F%2Ftier2.example.org%3A6969%2Fannounce";
         MenuSeen seen;
         MessageSeen message;
         answerer.expect(chooseFromMenu(seen, QStringLiteral("复制当前完整链接（含名称与Tracker）")));
@@ -186,15 +187,17 @@ private slots:
                  std::string("magnet:?xt=urn:btih:8800f4325564aa30c8581ee9efed67415c456f94"));
 
         for (const std::string& replacement : {std::string("d4:infod6:lengthi1e4:name1:xee"), std::string()}) {
-            if (replacement.empty()) std::filesystem::remove(path);
-            else dir.write("fixtures/private.torrent", replacement);
+            if (replacement.empty())
+                std::filesystem::remove(path);
+            else
+                dir.write("fixtures/private.torrent", replacement);
             QApplication::clipboard()->setText(QStringLiteral("before"));
             answerer.expect(chooseFromMenu(seen, QStringLiteral("复制当前完整链接（含名称与Tracker）")));
             answerer.expect([&message](QWidget& box) { message = acceptMessageBox(box); });
             rightClick(program, 0);
             QCOMPARE(answerer.pending(), 0u);
-            QCOMPARE(message.text, QStringLiteral("无法生成完整链接，种子文件已不存在或已改变：\r\n") +
-                                       QString::fromStdString(path));
+            QCOMPARE(message.text,
+                     QStringLiteral("无法生成完整链接，种子文件已不存在或已改变：\r\n") + QString::fromStdString(path));
             QCOMPARE(message.caption, QStringLiteral("信息："));
             QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
         }
@@ -214,8 +217,8 @@ private slots:
         links.selectionModel()->setCurrentIndex(links.model()->index(0, 1), QItemSelectionModel::NoUpdate);
         QApplication::clipboard()->clear();
         QTest::keyClick(&links, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text(), QString::fromStdString(table.cell(0, 2) + "\r\n" +
-                                                                           table.cell(2, 2) + "\r\n"));
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QString::fromStdString(table.cell(0, 2) + "\r\n" + table.cell(2, 2) + "\r\n"));
     }
 
     // The Menu key and Shift+F10 open the menu at the first selected row.
@@ -297,8 +300,9 @@ private slots:
         MessageSeen message;
         answerer.expect(chooseFromMenu(seen, QStringLiteral("导出全部链接到文件")));
         answerer.expect([&](QWidget& dialog) {
-            if (const auto* files = qobject_cast<QFileDialog*>(&dialog); files &&
-                files->acceptMode() == QFileDialog::AcceptSave && files->defaultSuffix() == QStringLiteral("txt")) {
+            if (const auto* files = qobject_cast<QFileDialog*>(&dialog);
+                files && files->acceptMode() == QFileDialog::AcceptSave &&
+                files->defaultSuffix() == QStringLiteral("txt")) {
                 title = files->windowTitle();
                 filters = files->nameFilters();
             }

@@ -68,7 +68,9 @@ private slots:
             {"超级列表框1", c.sourceList, {5, 180, 672, 132}, {}},
             {"透明标签1", c.arrowLabel, {219, 315, 192, 16}, QStringLiteral("↓↓↓转换后的磁力链接地址↓↓↓")},
             {"超级列表框2", c.linkTable, {5, 332, 672, 132}, {}},
-            {"透明标签4", c.thanksLabel, {8, 466, 687, 16},
+            {"透明标签4",
+             c.thanksLabel,
+             {8, 466, 687, 16},
              QStringLiteral("感谢使用翎川BT转磁力链接工具              欢迎加入影视交流群：000000")},
         };
         for (const Case& test : cases) {

@@ -134,8 +134,8 @@ private slots:
         QTest::newRow("GBK text, two lines")
             << QByteArray("HTTP/1.0 200 OK") << QByteArray("\xB9\xAB\xB8\xE6 one\r\n\xD0\xC2\xB0\xE6 two")
             << QStringLiteral("公告 one\n新版 two");
-        QTest::newRow("a zero byte cuts it") << QByteArray("HTTP/1.0 200 OK") << QByteArray("before\0after", 12)
-                                             << QStringLiteral("before");
+        QTest::newRow("a zero byte cuts it")
+            << QByteArray("HTTP/1.0 200 OK") << QByteArray("before\0after", 12) << QStringLiteral("before");
         QTest::newRow("an error page is shown too")
             << QByteArray("HTTP/1.0 404 Not Found") << QByteArray("<h1>404 Not Found</h1>")
             << QStringLiteral("<h1>404 Not Found</h1>");
@@ -195,14 +195,22 @@ private slots:
     void onlyWebLinksOpen_data() {
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("a space inside") << "http://example.com/a b" << "";
-        QTest::newRow("http, plain") << "http://example.com/page?x=1" << "http://example.com/page?x=1";
-        QTest::newRow("upper-case scheme") << "HTTPS://example.com/" << "https://example.com/";
-        QTest::newRow("local file") << "file:///etc/passwd" << "";
-        QTest::newRow("script") << "javascript:alert(1)" << "";
-        QTest::newRow("relative") << "/etc/passwd" << "";
-        QTest::newRow("no scheme") << "example.com/page" << "";
-        QTest::newRow("user info") << "http://user@example.com/" << "";
+        QTest::newRow("a space inside") << "http://example.com/a b"
+                                        << "";
+        QTest::newRow("http, plain") << "http://example.com/page?x=1"
+                                     << "http://example.com/page?x=1";
+        QTest::newRow("upper-case scheme") << "HTTPS://example.com/"
+                                           << "https://example.com/";
+        QTest::newRow("local file") << "file:///etc/passwd"
+                                    << "";
+        QTest::newRow("script") << "javascript:alert(1)"
+                                << "";
+        QTest::newRow("relative") << "/etc/passwd"
+                                  << "";
+        QTest::newRow("no scheme") << "example.com/page"
+                                   << "";
+        QTest::newRow("user info") << "http://user@example.com/"
+                                   << "";
     }
     void onlyWebLinksOpen() {
         QFETCH(QString, tag);
@@ -226,9 +234,10 @@ private slots:
         QTest::newRow("BMP") << QByteArray::fromStdString(pictureBytes("BMP")) << true;
         QTest::newRow("JPEG") << QByteArray::fromStdString(pictureBytes("JPEG")) << true;
         QTest::newRow("progressive JPEG, the scan bomb's picture") << QByteArray::fromStdString(scanBomb(0)) << true;
-        QTest::newRow("GIF") << QByteArray("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xff\xff\xff!\xf9\x04\x01\0\0\0\0,"
-                                           "\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;",
-                                           43)
+        QTest::newRow("GIF") << QByteArray(
+                                    "GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xff\xff\xff!\xf9\x04\x01\0\0\0\0,"
+                                    "\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;",
+                                    43)
                              << true;
         QTest::newRow("icon") << QByteArray::fromStdString(pictureBytes("ICO")) << true;
         QTest::newRow("PNG, not accepted") << QByteArray::fromStdString(png) << false;

@@ -7,10 +7,10 @@
 #include "support/gui_fixture.h"
 #include "support/loopback_server.h"
 
-#include "support/modal_answerer.h"
 #include "app/program_end.h"
 #include "app/start_program.h"
 #include "app/title_strip.h"
+#include "support/modal_answerer.h"
 
 #include <QApplication>
 #include <QFile>
@@ -190,7 +190,8 @@ private slots:
     void endingDoesNotWaitForTheFetch_data() {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("marker");
-        QTest::newRow("exit box") << "exit-box-while-fetching" << "pressing exit box\ncleanup font=10 root=\n";
+        QTest::newRow("exit box") << "exit-box-while-fetching"
+                                  << "pressing exit box\ncleanup font=10 root=\n";
         QTest::newRow("last window") << "last-window-while-fetching"
                                      << "closing the window\ncleanup font=10 root=\nstartProgram returned 0\n";
     }

@@ -5,9 +5,9 @@
 #include "support/gui_fixture.h"
 #include "support/test_support.h"
 
-#include "support/modal_answerer.h"
 #include "app/title_strip.h"
 #include "kernel/text_encoding.h"
+#include "support/modal_answerer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -87,7 +87,7 @@ private slots:
         QTest::addColumn<QRect>("place");
         QTest::newRow("help box") << Kind::Help << "使用帮助" << QSize(519, 359) << "树型框1" << QRect(8, 8, 144, 312);
         QTest::newRow("解密按钮") << Kind::Decryption << "翎川BT转换器解密窗口" << QSize(761, 398) << "编辑框2"
-                              << QRect(0, 32, 752, 328);
+                                  << QRect(0, 32, 752, 328);
     }
     void windowsOpenFromTheMainWindow() {
         QFETCH(Kind, kind);
@@ -170,7 +170,8 @@ private slots:
         const std::string fileBytes = testing_support::readFile(path.toStdString());
         const ResultTable& links = program.window().tables().links;
         std::string plain;
-        for (int row = 0; row < links.rowCount(); ++row) plain += "[" + links.cell(row, 1) + "]" + links.cell(row, 2) + "\r\n";
+        for (int row = 0; row < links.rowCount(); ++row)
+            plain += "[" + links.cell(row, 1) + "]" + links.cell(row, 2) + "\r\n";
         QVERIFY(fileBytes.size() == plain.size() && fileBytes != plain);
         const QStringList exportLines =
             QString::fromStdString(utf8FromGb18030(plain).value()).split(QStringLiteral("\r\n"));

@@ -3,8 +3,8 @@
 // the known ones (boxes narrower than their text in any face at 9 points), and the "=" rows of
 // the help texts stay on one line.
 
-#include "support/gui_fixture.h"
 #include "support/text_fit.h"
+#include "support/gui_fixture.h"
 
 #include "app/chinese_desktop.h"
 #include "app/help_texts.h"
@@ -26,12 +26,12 @@ namespace {
 
 // Song and Ming faces that Debian packages, and the sans face the program used before.
 const QStringList kCandidates = {
-    QStringLiteral("AR PL UMing CN"),      // fonts-arphic-uming
-    QStringLiteral("Noto Serif CJK SC"),   // fonts-noto-cjk
-    QStringLiteral("AR PL SungtiL GB"),    // fonts-arphic-gbsn00lp
-    QStringLiteral("AR PL Mingti2L Big5"), // fonts-arphic-bsmi00lp
-    QStringLiteral("cwTeXMing"),           // fonts-cwtex-ming
-    QStringLiteral("WenQuanYi Micro Hei"), // fonts-wqy-microhei
+    QStringLiteral("AR PL UMing CN"),       // fonts-arphic-uming
+    QStringLiteral("Noto Serif CJK SC"),    // fonts-noto-cjk
+    QStringLiteral("AR PL SungtiL GB"),     // fonts-arphic-gbsn00lp
+    QStringLiteral("AR PL Mingti2L Big5"),  // fonts-arphic-bsmi00lp
+    QStringLiteral("cwTeXMing"),            // fonts-cwtex-ming
+    QStringLiteral("WenQuanYi Micro Hei"),  // fonts-wqy-microhei
 };
 
 // The family that the program asks for after the Windows names of the Song face.
@@ -56,8 +56,8 @@ struct Windows {
         families.prepend(family);
         font.setFamilies(families);
         font.setPointSize(9);
-        for (QWidget* window : {static_cast<QWidget*>(&program.window()), static_cast<QWidget*>(decryption),
-                                static_cast<QWidget*>(help)})
+        for (QWidget* window :
+             {static_cast<QWidget*>(&program.window()), static_cast<QWidget*>(decryption), static_cast<QWidget*>(help)})
             window->setFont(font);
         program.state.titleFont->faceName = family.toStdString();
     }
@@ -70,7 +70,8 @@ struct Windows {
 QString describe(const std::vector<TextOverflow>& overflows) {
     QString text;
     for (const TextOverflow& o : overflows)
-        text += QStringLiteral("\n  %1 \"%2\": width +%3, height +%4").arg(o.control, o.text).arg(o.width).arg(o.height);
+        text +=
+            QStringLiteral("\n  %1 \"%2\": width +%3, height +%4").arg(o.control, o.text).arg(o.width).arg(o.height);
     return text;
 }
 
@@ -149,8 +150,9 @@ private slots:
             for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
                 if (!equalsRow.match(block.text()).hasMatch()) continue;
                 ++rows;
-                QVERIFY2(block.layout()->lineCount() == 1,
-                         qPrintable((*it)->text(0) + QStringLiteral(": a row of %1 \"=\" wraps").arg(block.text().size())));
+                QVERIFY2(
+                    block.layout()->lineCount() == 1,
+                    qPrintable((*it)->text(0) + QStringLiteral(": a row of %1 \"=\" wraps").arg(block.text().size())));
             }
         }
         QVERIFY(rows > 0);

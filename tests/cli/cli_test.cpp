@@ -15,9 +15,9 @@
 #include <utility>
 
 using namespace std::string_literals;
-using testing_support::TempDir;
 using testing_support::fixture;
 using testing_support::readFile;
+using testing_support::TempDir;
 
 namespace {
 
@@ -67,8 +67,8 @@ TEST(Cli, FormatsShowNamesInUtf8) {
     const std::string chinese = fixture("mktorrent_chinese.torrent");
     const std::string gbk = fixture("handmade_gbk_name.torrent");
     EXPECT_EQ(run({"--format", "named", chinese}).out, "[测试种子 中文名]" + link(kChinese) + "\n");
-    EXPECT_EQ(run({"--format=tsv", chinese, gbk}).out,
-              chinese + "\t测试种子 中文名\t" + link(kChinese) + "\n" + gbk + "\t测试种子 中文名\t" + link(kGbk) + "\n");
+    EXPECT_EQ(run({"--format=tsv", chinese, gbk}).out, chinese + "\t测试种子 中文名\t" + link(kChinese) + "\n" + gbk +
+                                                           "\t测试种子 中文名\t" + link(kGbk) + "\n");
     EXPECT_EQ(run({"--format", "json", chinese}).out,
               "{\"path\":\"" + chinese + "\",\"name\":\"测试种子 中文名\",\"info_hash\":\"" + kChinese +
                   "\",\"magnet\":\"" + link(kChinese) + "\",\"total_length\":60000,\"file_count\":3}\n");
@@ -97,9 +97,15 @@ TEST(Cli, ControlCharactersAndBadBytesKeepOneRecordPerLine) {
 
 TEST(Base64, PadsAsRfc4648SectionFourSays) {
     // The test vectors of RFC 4648 section 10, and bytes that use the last two letters.
-    const std::pair<std::string, std::string> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"}, {std::string("\0\0", 2), "AAA="}};
+    const std::pair<std::string, std::string> cases[] = {{"", ""},
+                                                         {"f", "Zg=="},
+                                                         {"fo", "Zm8="},
+                                                         {"foo", "Zm9v"},
+                                                         {"foob", "Zm9vYg=="},
+                                                         {"fooba", "Zm9vYmE="},
+                                                         {"foobar", "Zm9vYmFy"},
+                                                         {"\xfb\xff\xbf", "+/+/"},
+                                                         {std::string("\0\0", 2), "AAA="}};
     for (const auto& [bytes, encoded] : cases) EXPECT_EQ(base64(bytes), encoded) << encoded;
 }
 
@@ -142,13 +148,13 @@ TEST(Cli, BitTorrentV2OnlyGetsTheBtmhLinkAndHybridsKeepBtih) {
     EXPECT_EQ(result.out, "magnet:?xt=urn:btmh:1220" + kV2Only + "\n" + link(kHybridV1) + "\n");
     // v2-only: no v1 hash; length and count from the file tree (three files of 24000 bytes, no padding).
     result = run({"--format", "json", v2, hybrid});
-    EXPECT_EQ(lines(result.out), (std::vector<std::string>{
-                                     "{\"path\":\"" + v2 + "\",\"name\":\"libtorrent pack\",\"info_hash_v2\":\"" +
-                                         kV2Only + "\",\"magnet\":\"magnet:?xt=urn:btmh:1220" + kV2Only +
-                                         "\",\"total_length\":72000,\"file_count\":3}",
-                                     "{\"path\":\"" + hybrid + "\",\"name\":\"libtorrent pack\",\"info_hash\":\"" +
-                                         kHybridV1 + "\",\"info_hash_v2\":\"" + kHybridV2 + "\",\"magnet\":\"" +
-                                         link(kHybridV1) + "\",\"total_length\":98304,\"file_count\":6}"}));
+    EXPECT_EQ(lines(result.out),
+              (std::vector<std::string>{"{\"path\":\"" + v2 + "\",\"name\":\"libtorrent pack\",\"info_hash_v2\":\"" +
+                                            kV2Only + "\",\"magnet\":\"magnet:?xt=urn:btmh:1220" + kV2Only +
+                                            "\",\"total_length\":72000,\"file_count\":3}",
+                                        "{\"path\":\"" + hybrid + "\",\"name\":\"libtorrent pack\",\"info_hash\":\"" +
+                                            kHybridV1 + "\",\"info_hash_v2\":\"" + kHybridV2 + "\",\"magnet\":\"" +
+                                            link(kHybridV1) + "\",\"total_length\":98304,\"file_count\":6}"}));
 }
 
 TEST(Cli, FullLinksInEveryFormatAndInTheExport) {
@@ -294,8 +300,9 @@ TEST(Cli, UsageErrorsGiveStatusTwo) {
 TEST(Cli, HelpShowsEveryOptionWithExamples) {
     const auto help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--format", "links", "named", "tsv", "json", "--full-links", "--export", "--names", "--password-file",
-                               "--password-env", "--decrypt", "--jobs", "--help", "--version", "Examples:"})
+    for (const char* option :
+         {"--format", "links", "named", "tsv", "json", "--full-links", "--export", "--names", "--password-file",
+          "--password-env", "--decrypt", "--jobs", "--help", "--version", "Examples:"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const auto version = run({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -20,12 +20,11 @@ namespace fs = std::filesystem;
 using convert_testing::CallLog;
 using convert_testing::FakeMainWindow;
 using testing_support::kAbcdHash;
-using testing_support::torrentBytes;
 using testing_support::TempDir;
+using testing_support::torrentBytes;
 using Rows = std::vector<std::string>;
 
-const std::string kNotice =
-    "message: 如果种子较多，或文件夹文件较多，搜索时间可能会减慢。请耐心等待一小会！ | 信息：";
+const std::string kNotice = "message: 如果种子较多，或文件夹文件较多，搜索时间可能会减慢。请耐心等待一小会！ | 信息：";
 const std::string kBrowse = "browse: 请选择BT文件搜在的磁盘或文件夹。软件会自动搜索并转换所有BT文件！";
 const std::string kAbcdLink = std::string("magnet:?xt=urn:btih:") + kAbcdHash;
 
@@ -41,7 +40,8 @@ CallLog operator+(CallLog a, const CallLog& b) {
 }
 long countOf(const CallLog& log, const std::string& call) { return std::count(log.begin(), log.end(), call); }
 long messageCount(const CallLog& log) {
-    return std::count_if(log.begin(), log.end(), [](const std::string& call) { return call.rfind("message:", 0) == 0; });
+    return std::count_if(log.begin(), log.end(),
+                         [](const std::string& call) { return call.rfind("message:", 0) == 0; });
 }
 
 // a.torrent and b.torrent at the top, c.torrent one level down, and a dot-folder that is left out.
@@ -65,14 +65,13 @@ TEST(BatchConversion, WalksTheChosenFolderAndReportsTheEndOnce) {
         appendConversionRows(window.tables, "/old.torrent", "old", "00");
         window.folderBrowser.answers = {chosen};
         convertTorrentFolder(window.context);
-        EXPECT_EQ(window.log, (CallLog{"clear links", "clear sources", kNotice, kBrowse,
-                                       "pump", searching(tree.path()),
-                                       "pump", converting(tree.path("A.torrent")),
-                                       "pump", converting(tree.path("b.torrent")),
-                                       "pump", searching(tree.path("sub/")),
-                                       "pump", converting(tree.path("sub/c.torrent"))} +
-                                  completion(chosen)));
-        EXPECT_EQ(window.sourceRows(), (Rows{tree.path("A.torrent"), tree.path("b.torrent"), tree.path("sub/c.torrent")}));
+        EXPECT_EQ(window.log,
+                  (CallLog{"clear links", "clear sources", kNotice, kBrowse, "pump", searching(tree.path()), "pump",
+                           converting(tree.path("A.torrent")), "pump", converting(tree.path("b.torrent")), "pump",
+                           searching(tree.path("sub/")), "pump", converting(tree.path("sub/c.torrent"))} +
+                   completion(chosen)));
+        EXPECT_EQ(window.sourceRows(),
+                  (Rows{tree.path("A.torrent"), tree.path("b.torrent"), tree.path("sub/c.torrent")}));
         EXPECT_EQ(window.linkRows(), (Rows{tree.path("A.torrent") + " | abcd | " + kAbcdLink,
                                            tree.path("b.torrent") + " | abcd | " + kAbcdLink,
                                            tree.path("sub/c.torrent") + " | abcd | " + kAbcdLink}));
@@ -97,9 +96,9 @@ TEST(BatchConversion, EmptyFolderOnlyGetsSearchedAndReported) {
     FakeMainWindow window;
     window.folderBrowser.answers = {dir.path().string()};
     convertTorrentFolder(window.context);
-    EXPECT_EQ(window.log, (CallLog{"clear links", "clear sources", kNotice, kBrowse, "pump",
-                                   searching(dir.path().string() + "/")} +
-                           completion(dir.path().string())));
+    EXPECT_EQ(window.log,
+              (CallLog{"clear links", "clear sources", kNotice, kBrowse, "pump", searching(dir.path().string() + "/")} +
+               completion(dir.path().string())));
     EXPECT_EQ(window.tables.links.rowCount(), 0);
 }
 
@@ -112,10 +111,14 @@ TEST(BatchConversion, NamesAreConvertedToGb18030OrKeptAsStored) {
     };
     const std::string prefix = "magnet:?xt=urn:btih:";
     const Case cases[] = {
-        {"1.torrent", torrentBytes("中文名"), " | \xD6\xD0\xCE\xC4\xC3\xFB | " + prefix + "5a92243855915b0eb4577eae10fb1e1e8c747caa"},
-        {"2.torrent", torrentBytes("\xB2\xE2\xCA\xD4"), " | \xB2\xE2\xCA\xD4 | " + prefix + "e4e0a794d9646571d63e9125162b482e90b377b2"},
-        {"3.torrent", torrentBytes("\xF0\x9F\x98\x80"), " | \x94\x39\xFC\x36 | " + prefix + "9a6799468a929661ca1bc7aef4e7cf2d40914933"},
-        {"4.torrent", torrentBytes("한국"), " | \x83\x36\x84\x33\x82\x37\xF4\x30 | " + prefix + "36f8455d27958f78daaa02a62fdc529cfd8fd8d9"},
+        {"1.torrent", torrentBytes("中文名"),
+         " | \xD6\xD0\xCE\xC4\xC3\xFB | " + prefix + "5a92243855915b0eb4577eae10fb1e1e8c747caa"},
+        {"2.torrent", torrentBytes("\xB2\xE2\xCA\xD4"),
+         " | \xB2\xE2\xCA\xD4 | " + prefix + "e4e0a794d9646571d63e9125162b482e90b377b2"},
+        {"3.torrent", torrentBytes("\xF0\x9F\x98\x80"),
+         " | \x94\x39\xFC\x36 | " + prefix + "9a6799468a929661ca1bc7aef4e7cf2d40914933"},
+        {"4.torrent", torrentBytes("한국"),
+         " | \x83\x36\x84\x33\x82\x37\xF4\x30 | " + prefix + "36f8455d27958f78daaa02a62fdc529cfd8fd8d9"},
         {"5.torrent", torrentBytes(""), " |  | " + prefix + "598384c3f11486efbeb1dc3fd3abe7c31152a183"},
     };
     Rows expected;
@@ -236,9 +239,10 @@ TEST(BatchConversion, PassesOverFilesThatAreNotRegularWithoutOpeningThem) {
     const std::string root = dir.path().string() + "/";
     EXPECT_EQ(window.sourceRows(), (Rows{root + "b.torrent"}));
     EXPECT_EQ(countOf(window.log, converting(root + "a.torrent")), 0);
-    EXPECT_EQ(window.log.back(), "message: " + dir.path().string() +
-                                     "\r\n  路径下的所有BT文件转换完毕 \r\n其中 2 个文件不是有效的BT种子，已跳过：\r\n" + root +
-                                     "a.torrent\r\n" + root + "c.torrent | 转换结束");
+    EXPECT_EQ(window.log.back(),
+              "message: " + dir.path().string() +
+                  "\r\n  路径下的所有BT文件转换完毕 \r\n其中 2 个文件不是有效的BT种子，已跳过：\r\n" + root +
+                  "a.torrent\r\n" + root + "c.torrent | 转换结束");
 }
 
 }  // namespace
@@ -252,19 +256,15 @@ TEST(DroppedItems, FilesAndFoldersConvertAsOneBatchInTheOrderGiven) {
     appendConversionRows(window.tables, "/old.torrent", "old", "00");
     window.searchRootPath = "/previous";
     convertDroppedItems(window.context, {odd, tree.dir.path().string(), tree.path("notes.txt")});
-    EXPECT_EQ(window.log, (CallLog{"clear links", "clear sources",
-                                   "pump", converting(odd),
-                                   "pump", searching(tree.path()),
-                                   "pump", converting(tree.path("A.torrent")),
-                                   "pump", converting(tree.path("b.torrent")),
-                                   "pump", searching(tree.path("sub/")),
-                                   "pump", converting(tree.path("sub/c.torrent")),
-                                   "pump", converting(tree.path("notes.txt")),
+    EXPECT_EQ(window.log, (CallLog{"clear links", "clear sources", "pump", converting(odd), "pump",
+                                   searching(tree.path()), "pump", converting(tree.path("A.torrent")), "pump",
+                                   converting(tree.path("b.torrent")), "pump", searching(tree.path("sub/")), "pump",
+                                   converting(tree.path("sub/c.torrent")), "pump", converting(tree.path("notes.txt")),
                                    "message: 拖放的 3 个项目已转换完毕\r\n其中 1 个文件不是有效的BT种子，已跳过：\r\n" +
                                        tree.path("notes.txt") + " | 转换结束"}));
     // What is not a torrent gets no row.
-    EXPECT_EQ(window.sourceRows(), (Rows{odd, tree.path("A.torrent"), tree.path("b.torrent"),
-                                         tree.path("sub/c.torrent")}));
+    EXPECT_EQ(window.sourceRows(),
+              (Rows{odd, tree.path("A.torrent"), tree.path("b.torrent"), tree.path("sub/c.torrent")}));
     EXPECT_EQ(window.linkRows().front(), odd + " | abcd | " + kAbcdLink);
     EXPECT_EQ(window.searchRootPath, "/previous");
 }
@@ -303,6 +303,7 @@ TEST(DroppedItems, ClosingTheWindowStopsWithoutAReport) {
     FakeMainWindow window;
     window.events.onPump = [&window](int round) { window.events.stop = round == 2; };
     convertDroppedItems(window.context, {tree.path("A.torrent"), tree.path("b.torrent"), tree.dir.path().string()});
-    EXPECT_EQ(window.log, (CallLog{"clear links", "clear sources", "pump", converting(tree.path("A.torrent")), "pump"}));
+    EXPECT_EQ(window.log,
+              (CallLog{"clear links", "clear sources", "pump", converting(tree.path("A.torrent")), "pump"}));
     EXPECT_EQ(messageCount(window.log), 0);
 }

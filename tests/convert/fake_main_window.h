@@ -56,7 +56,8 @@ struct FakeMainWindow {
     fakes::FakeLabel fileLabel{&log, "label3"};
     fakes::FakeEventPump events{&log};
     std::string searchRootPath;
-    ConversionContext context{tables, openDialog, folderBrowser, messages, folderLabel, fileLabel, events, searchRootPath};
+    ConversionContext context{tables,      openDialog, folderBrowser, messages,
+                              folderLabel, fileLabel,  events,        searchRootPath};
 };
 
 }  // namespace convert_testing

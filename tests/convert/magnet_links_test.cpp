@@ -63,8 +63,9 @@ TEST(FullMagnetLink, HashesNameLengthAndTrackersPercentEncoded) {
 
 TEST(FullLinkOfRow, ReadsTheTorrentAgainAndRefusesWhenItIsGoneOrChanged) {
     TempDir dir;
-    const std::string torrent = "d8:announce8:http://a13:announce-listll8:http://bel8:http://b8:http://cee"
-                                "4:infod6:lengthi9e4:name2:ab12:piece lengthi16384e6:pieces20:xxxxxxxxxxxxxxxxxxxxee";
+    const std::string torrent =
+        "d8:announce8:http://a13:announce-listll8:http://bel8:http://b8:http://cee"
+        "4:infod6:lengthi9e4:name2:ab12:piece lengthi16384e6:pieces20:xxxxxxxxxxxxxxxxxxxxee";
     const std::string path = dir.write("t.torrent", torrent).string();
     const std::string hash = "5243f514dae0aa8988142bf7d30bff290f0f842e";  // by Python's hashlib
     ResultTables tables;

@@ -17,8 +17,8 @@ namespace {
 using convert_testing::CallLog;
 using convert_testing::FakeMainWindow;
 using testing_support::kAbcdHash;
-using testing_support::torrentBytes;
 using testing_support::TempDir;
+using testing_support::torrentBytes;
 using Rows = std::vector<std::string>;
 
 // Leaves a row from an earlier command in both tables, to see that the command clears them.
@@ -77,15 +77,15 @@ TEST(SingleConversion, FileThatIsNoTorrentGetsNoRowsAndAMessageSaysWhy) {
         {"missing", std::nullopt, "文件不存在或无法读取"},
     };
     for (const Case& c : cases) {
-        const std::string path = c.bytes ? dir.write("bad.torrent", *c.bytes).string()
-                                         : (dir.path() / "missing.torrent").string();
+        const std::string path =
+            c.bytes ? dir.write("bad.torrent", *c.bytes).string() : (dir.path() / "missing.torrent").string();
         FakeMainWindow window;
         leaveOldRows(window);
         window.openDialog.answers = {path};
         convertSingleTorrent(window.context);
-        EXPECT_EQ(window.log, (CallLog{"clear sources", "clear links", "dialog",
-                                       "message: 无法转换，这不是有效的BT种子文件：\r\n" + path + "\r\n" + c.reason +
-                                           " | 信息："}))
+        EXPECT_EQ(window.log,
+                  (CallLog{"clear sources", "clear links", "dialog",
+                           "message: 无法转换，这不是有效的BT种子文件：\r\n" + path + "\r\n" + c.reason + " | 信息："}))
             << c.what;
         EXPECT_EQ(window.tables.sources.rowCount(), 0) << c.what;
         EXPECT_EQ(window.tables.links.rowCount(), 0) << c.what;
@@ -140,8 +140,9 @@ TEST(SingleConversion, V2OnlyTorrentGetsTheBtmhLink) {
     window.openDialog.answers = {path};
     convertSingleTorrent(window.context);
     // SHA-256 of the info bytes, by Python's hashlib.
-    EXPECT_EQ(window.linkRows(),
-              Rows{path + " | x | magnet:?xt=urn:btmh:1220bd9185a897af8f71c2dd797bc2951d7edebadd84f6ad826d7d0fde382b203357"});
+    EXPECT_EQ(
+        window.linkRows(),
+        Rows{path + " | x | magnet:?xt=urn:btmh:1220bd9185a897af8f71c2dd797bc2951d7edebadd84f6ad826d7d0fde382b203357"});
 }
 
 }  // namespace

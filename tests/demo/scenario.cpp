@@ -1,8 +1,8 @@
 #include "demo/scenario.h"
 
 #include "app/main_window.h"
-#include "support/modal_answerer.h"
 #include "app/secondary_windows.h"
+#include "support/modal_answerer.h"
 
 #include <QCheckBox>
 #include <QCursor>

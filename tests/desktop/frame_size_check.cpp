@@ -40,8 +40,8 @@ private slots:
             windows.showHelpWindow();
         else
             windows.showDecryptionWindow();
-        QWidget* window = help ? static_cast<QWidget*>(windows.helpWindow())
-                               : static_cast<QWidget*>(windows.decryptionWindow());
+        QWidget* window =
+            help ? static_cast<QWidget*>(windows.helpWindow()) : static_cast<QWidget*>(windows.decryptionWindow());
         QVERIFY(QTest::qWaitForWindowExposed(window));
         // openbox frames the window a moment after it is mapped.
         QTRY_VERIFY_WITH_TIMEOUT(window->frameGeometry() != window->geometry(), 5000);

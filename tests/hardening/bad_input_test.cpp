@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,9 +23,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,8 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace hardening_testing;
 using testing_support::kAbcdHash;
-using testing_support::torrentBytes;
 using testing_support::TempDir;
+using testing_support::torrentBytes;
 
 std::string link(const std::string& hash) { return "magnet:?xt=urn:btih:" + hash + "\n"; }
 
@@ -231,26 +231,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadInput,
-    testing::Values(
-        BadInputCase{"SparseFileOf4GiB", sparseFile, 1, "", notTorrent("too large (over 64 MiB)")},
-        // A device is never read; a pipe that never ends is, up to the limit.
-        BadInputCase{"DevZero", [](Scene&) { return std::string("/dev/zero"); }, 1, "", notTorrent("not a regular file")},
-        BadInputCase{"FifoWithoutWriter", fifo, 1, "", notTorrent("empty file")},
-        BadInputCase{"FifoThatNeverEnds", endlessFifo, 1, "", notTorrent("too large (over 64 MiB)")},
-        // A folder named on the command line is walked, whatever its name.
-        BadInputCase{"FolderNamedXTorrent", folderNamedLikeATorrent, 0, link(kX), ""},
-        BadInputCase{"FileWithoutReadPermission", unreadableFile, 1, "",
-                     notTorrent("cannot open: Permission denied"), Privilege::permissionsApply}),
+    testing::Values(BadInputCase{"SparseFileOf4GiB", sparseFile, 1, "", notTorrent("too large (over 64 MiB)")},
+                    // A device is never read; a pipe that never ends is, up to the limit.
+                    BadInputCase{"DevZero", [](Scene&) { return std::string("/dev/zero"); }, 1, "",
+                                 notTorrent("not a regular file")},
+                    BadInputCase{"FifoWithoutWriter", fifo, 1, "", notTorrent("empty file")},
+                    BadInputCase{"FifoThatNeverEnds", endlessFifo, 1, "", notTorrent("too large (over 64 MiB)")},
+                    // A folder named on the command line is walked, whatever its name.
+                    BadInputCase{"FolderNamedXTorrent", folderNamedLikeATorrent, 0, link(kX), ""},
+                    BadInputCase{"FileWithoutReadPermission", unreadableFile, 1, "",
+                                 notTorrent("cannot open: Permission denied"), Privilege::permissionsApply}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Walks, BadInput,
-    testing::Values(
-        BadInputCase{"TwoSymbolicLinkLoops", treeWithTwoLinkLoops, 0, link(kX) + link(kY) + link(kZ), ""},
-        BadInputCase{"UnreadableFolder", treeWithAnUnreadableFolder, 1, link(kX),
-                     "bt2magnet: {input}/locked/: cannot read folder: Permission denied\n",
-                     Privilege::permissionsApply},
-        BadInputCase{"FifteenHundredLevels", treeFifteenHundredLevelsDeep, 0, link(kX), ""}),
+    testing::Values(BadInputCase{"TwoSymbolicLinkLoops", treeWithTwoLinkLoops, 0, link(kX) + link(kY) + link(kZ), ""},
+                    BadInputCase{"UnreadableFolder", treeWithAnUnreadableFolder, 1, link(kX),
+                                 "bt2magnet: {input}/locked/: cannot read folder: Permission denied\n",
+                                 Privilege::permissionsApply},
+                    BadInputCase{"FifteenHundredLevels", treeFifteenHundredLevelsDeep, 0, link(kX), ""}),
     caseName);
 
 // The desktop's folder conversion passes over an unreadable folder without a message.

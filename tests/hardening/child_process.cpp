@@ -1,14 +1,14 @@
 #include "hardening/child_process.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <memory>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
 
 namespace hardening_testing {
 
@@ -109,11 +109,11 @@ bool dropPermissionOverride() {
 
 bool permissionsApplyTo(const std::string& path) {
     return runInChild([&] {
-        if (!dropPermissionOverride()) return "override kept";
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        if (fd >= 0) ::close(fd);
-        return fd < 0 && errno == EACCES ? "refused" : "opened";
-    }) == "refused";
+               if (!dropPermissionOverride()) return "override kept";
+               const int fd = ::open(path.c_str(), O_RDONLY);
+               if (fd >= 0) ::close(fd);
+               return fd < 0 && errno == EACCES ? "refused" : "opened";
+           }) == "refused";
 }
 
 }  // namespace hardening_testing

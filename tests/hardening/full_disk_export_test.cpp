@@ -8,23 +8,23 @@
 // page instead of after most of the disk.
 
 #include "hardening/child_process.h"
-#include "support/fake_ports.h"
 #include "linkfile/link_commands.h"
 #include "linkfile/link_table.h"
+#include "support/fake_ports.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sched.h>
 #include <set>
 #include <string>
-#include <sys/mount.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -56,9 +56,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Runs the export on the disk and tells what came of it.
 std::string exportOnDisk(const FullDiskCase& c, const fs::path& disk, const std::string& torrent) {
@@ -76,8 +74,10 @@ std::string exportOnDisk(const FullDiskCase& c, const fs::path& disk, const std:
         FakeEditBox passwordBox;
         namesBox.checked = true;
         saveDialog.answers.push_back(target);
-        exportAllLinks({table, [] { return 0; }, clipboard, messages, saveDialog, namesBox, encryptBox, passwordBox, {}});
-        for (const Message& message : messages.shown) seen += "message " + message.text + " | " + message.caption + "\n";
+        exportAllLinks(
+            {table, [] { return 0; }, clipboard, messages, saveDialog, namesBox, encryptBox, passwordBox, {}});
+        for (const Message& message : messages.shown)
+            seen += "message " + message.text + " | " + message.caption + "\n";
     } else {
         std::vector<std::string> argv = {BT2MAGNET_CLI, "--export", target, "--names"};
         argv.insert(argv.end(), c.links, torrent);
@@ -97,9 +97,11 @@ std::string expectedOutcome(const FullDiskCase& c) {
     const std::string target = "{disk}/links.txt";
     std::string expected;
     if (c.desktop)
-        expected = "message " + std::string(c.fits ? "磁力链接成功保存到文件\r\n" : "保存失败！\r\n") + target + " | 信息：\n";
+        expected =
+            "message " + std::string(c.fits ? "磁力链接成功保存到文件\r\n" : "保存失败！\r\n") + target + " | 信息：\n";
     else if (c.fits)
-        expected = "status 0, out '', err 'bt2magnet: saved " + std::to_string(c.links) + " links to " + target + "\n'\n";
+        expected =
+            "status 0, out '', err 'bt2magnet: saved " + std::to_string(c.links) + " links to " + target + "\n'\n";
     else
         expected = "status 1, out '', err 'bt2magnet: cannot save " + target + ": No space left on device\n'\n";
     expected += c.fits ? "file of " + std::to_string(c.links * kLineLength) + " bytes\n" : "old file kept\n";
@@ -132,14 +134,13 @@ std::string caseName(const testing::TestParamInfo<FullDiskCase>& info) { return 
 
 constexpr std::size_t kFiller = 56 * 1024;  // with the old file's page, all but one page of the disk
 
-INSTANTIATE_TEST_SUITE_P(
-    Export, FullDisk,
-    testing::Values(FullDiskCase{"CommandLineLargerThanTheDisk", false, 0, 100, false},
-                    FullDiskCase{"DesktopLargerThanTheDisk", true, 0, 100, false},
-                    FullDiskCase{"CommandLineRunsFullPartWay", false, kFiller, 10, false},
-                    FullDiskCase{"DesktopRunsFullPartWay", true, kFiller, 10, false},
-                    FullDiskCase{"CommandLineFits", false, 0, 10, true},
-                    FullDiskCase{"DesktopFits", true, 0, 10, true}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Export, FullDisk,
+                         testing::Values(FullDiskCase{"CommandLineLargerThanTheDisk", false, 0, 100, false},
+                                         FullDiskCase{"DesktopLargerThanTheDisk", true, 0, 100, false},
+                                         FullDiskCase{"CommandLineRunsFullPartWay", false, kFiller, 10, false},
+                                         FullDiskCase{"DesktopRunsFullPartWay", true, kFiller, 10, false},
+                                         FullDiskCase{"CommandLineFits", false, 0, 10, true},
+                                         FullDiskCase{"DesktopFits", true, 0, 10, true}),
+                         caseName);
 
 }  // namespace

@@ -42,11 +42,11 @@ std::string filledTorrent(const std::string& item) {
 
 struct LimitCase {
     const char* name;
-    const char* item;       // what the junk list repeats
+    const char* item;  // what the junk list repeats
     const char* jobs;
-    std::size_t limitMiB;   // the address-space limit
-    const char* hash;       // the torrent's info hash (by libtorrent) when it converts
-    const char* reason;     // else why it is refused
+    std::size_t limitMiB;  // the address-space limit
+    const char* hash;      // the torrent's info hash (by libtorrent) when it converts
+    const char* reason;    // else why it is refused
 };
 
 void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
@@ -62,8 +62,8 @@ TEST_P(MemoryLimit, ConvertsOrRefusesAndGoesOn) {
     const std::string big = dir.write("big.torrent", filledTorrent(c.item)).string();
     const std::string good = dir.write("good.torrent", torrentBytes("abcd")).string();
 
-    const ProgramRun run = runProgram({"/usr/bin/prlimit", "--as=" + std::to_string(c.limitMiB * kMiB), BT2MAGNET_CLI,
-                                       "-j", c.jobs, big, good});
+    const ProgramRun run = runProgram(
+        {"/usr/bin/prlimit", "--as=" + std::to_string(c.limitMiB * kMiB), BT2MAGNET_CLI, "-j", c.jobs, big, good});
     const std::string goodLink = "magnet:?xt=urn:btih:" + std::string(kAbcdHash) + "\n";
     if (*c.hash) {
         EXPECT_EQ(run.status, 0);
@@ -79,16 +79,15 @@ TEST_P(MemoryLimit, ConvertsOrRefusesAndGoesOn) {
 constexpr const char* kEmptyStrings = "1a95b8d839c5c4766aa6c806e019d9a36795795a";
 constexpr const char* kEmptyLists = "c745f9b2a5c6a86092f3f2d75553a91464aea711";
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, MemoryLimit,
-    testing::Values(
-        // 33 million values: 64 MiB of file and 128 MiB of index.
-        LimitCase{"EmptyStringsOneThread", "0:", "1", 512, kEmptyStrings, ""},
-        LimitCase{"EmptyStringsTwoThreads", "0:", "2", 512, kEmptyStrings, ""},
-        LimitCase{"EmptyListsOneThread", "le", "1", 512, kEmptyLists, ""},
-        // Room for the file but not for its index, then not even for the file.
-        LimitCase{"NoRoomForTheIndex", "0:", "1", 160, "", "out of memory"},
-        LimitCase{"NoRoomForTheFile", "0:", "1", 48, "", "out of memory"}),
-    [](const testing::TestParamInfo<LimitCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, MemoryLimit,
+                         testing::Values(
+                             // 33 million values: 64 MiB of file and 128 MiB of index.
+                             LimitCase{"EmptyStringsOneThread", "0:", "1", 512, kEmptyStrings, ""},
+                             LimitCase{"EmptyStringsTwoThreads", "0:", "2", 512, kEmptyStrings, ""},
+                             LimitCase{"EmptyListsOneThread", "le", "1", 512, kEmptyLists, ""},
+                             // Room for the file but not for its index, then not even for the file.
+                             LimitCase{"NoRoomForTheIndex", "0:", "1", 160, "", "out of memory"},
+                             LimitCase{"NoRoomForTheFile", "0:", "1", 48, "", "out of memory"}),
+                         [](const testing::TestParamInfo<LimitCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

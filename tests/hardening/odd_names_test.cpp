@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace hardening_testing;
-using testing_support::torrentBytes;
 using testing_support::TempDir;
+using testing_support::torrentBytes;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
@@ -33,14 +33,21 @@ std::string tsvField(const std::string& escaped) {
             continue;
         }
         switch (escaped[++i]) {
-        case 't': text += '\t'; break;
-        case 'n': text += '\n'; break;
-        case 'r': text += '\r'; break;
+        case 't':
+            text += '\t';
+            break;
+        case 'n':
+            text += '\n';
+            break;
+        case 'r':
+            text += '\r';
+            break;
         case 'x':
             text += static_cast<char>(std::stoi(escaped.substr(i + 1, 2), nullptr, 16));
             i += 2;
             break;
-        default: text += escaped[i];
+        default:
+            text += escaped[i];
         }
     }
     return text;
@@ -99,7 +106,8 @@ TEST(OddNames, JsonKeepsOneValidObjectToALine) {
         "records = [json.loads(line) for line in text.split('\\n')[:-1]]\n"
         "keys = {'path', 'name', 'info_hash', 'magnet', 'total_length', 'file_count'}\n"
         "extra = [{'path_bytes', 'name_bytes'}, set(), set()]  # only the first holds names that are not UTF-8\n"
-        "assert all(set(r) == keys | e and r['magnet'].startswith('magnet:?xt=urn:btih:') for r, e in zip(records, extra))\n"
+        "assert all(set(r) == keys | e and r['magnet'].startswith('magnet:?xt=urn:btih:') for r, e in zip(records, "
+        "extra))\n"
         "print(len(records))\n";
     const ProgramRun parsed = runProgram({kPython, "-c", check, run.out});
     EXPECT_EQ(parsed.status, 0) << parsed.err << run.out;

@@ -25,8 +25,8 @@ namespace {
 
 using namespace hardening_testing;
 using testing_support::kAbcdHash;
-using testing_support::torrentBytes;
 using testing_support::TempDir;
+using testing_support::torrentBytes;
 
 const std::string kLink = std::string("magnet:?xt=urn:btih:") + kAbcdHash;
 const std::string kExport = kLink + "\r\n";  // the export of good.torrent
@@ -73,53 +73,54 @@ const std::string kTryHelp = "Try 'bt2magnet --help' for more information.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     OutputErrors, Script,
-    testing::Values(
-        ScriptCase{"LinksToDevFull", "\"$B\" good.torrent >/dev/full", 1, "",
-                   "bt2magnet: write error: No space left on device\n"},
-        ScriptCase{"JsonToDevFull", "\"$B\" --format json good.torrent good.torrent >/dev/full", 1, "",
-                   "bt2magnet: write error: No space left on device\n"},
-        ScriptCase{"ClosedStdout", "\"$B\" good.torrent >&-", 1, "", "bt2magnet: write error: Bad file descriptor\n"},
-        ScriptCase{"HelpToDevFull", "\"$B\" --help >/dev/full", 1, "",
-                   "bt2magnet: write error: No space left on device\n"},
-        ScriptCase{"DecryptToDevFull",
-                   "\"$B\" --export links.txt good.torrent 2>/dev/null\n"
-                   "P=pw \"$B\" --decrypt links.txt --password-env P >/dev/full",
-                   1, "", "bt2magnet: write error: No space left on device\n"},
-        ScriptCase{"ExportToStdoutOnDevFull", "\"$B\" --export - good.torrent >/dev/full", 1, "",
-                   "bt2magnet: write error: No space left on device\n"},
-        // 20,000 records into `head -n 1`: the program ends by SIGPIPE, as `yes | head` does.
-        ScriptCase{"PipeClosedByHead",
-                   "files=(); for i in $(seq 20000); do files+=(good.torrent); done\n"
-                   "\"$B\" -j 1 \"${files[@]}\" | head -n 1; echo \"status ${PIPESTATUS[0]}\"",
-                   0, kLink + "\nstatus 141\n", ""}),
+    testing::Values(ScriptCase{"LinksToDevFull", "\"$B\" good.torrent >/dev/full", 1, "",
+                               "bt2magnet: write error: No space left on device\n"},
+                    ScriptCase{"JsonToDevFull", "\"$B\" --format json good.torrent good.torrent >/dev/full", 1, "",
+                               "bt2magnet: write error: No space left on device\n"},
+                    ScriptCase{"ClosedStdout", "\"$B\" good.torrent >&-", 1, "",
+                               "bt2magnet: write error: Bad file descriptor\n"},
+                    ScriptCase{"HelpToDevFull", "\"$B\" --help >/dev/full", 1, "",
+                               "bt2magnet: write error: No space left on device\n"},
+                    ScriptCase{"DecryptToDevFull",
+                               "\"$B\" --export links.txt good.torrent 2>/dev/null\n"
+                               "P=pw \"$B\" --decrypt links.txt --password-env P >/dev/full",
+                               1, "", "bt2magnet: write error: No space left on device\n"},
+                    ScriptCase{"ExportToStdoutOnDevFull", "\"$B\" --export - good.torrent >/dev/full", 1, "",
+                               "bt2magnet: write error: No space left on device\n"},
+                    // 20,000 records into `head -n 1`: the program ends by SIGPIPE, as `yes | head` does.
+                    ScriptCase{"PipeClosedByHead",
+                               "files=(); for i in $(seq 20000); do files+=(good.torrent); done\n"
+                               "\"$B\" -j 1 \"${files[@]}\" | head -n 1; echo \"status ${PIPESTATUS[0]}\"",
+                               0, kLink + "\nstatus 141\n", ""}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Dash, Script,
-    testing::Values(
-        ScriptCase{"DashReadsATorrentFromStdin", "\"$B\" --format tsv - <good.torrent", 0, "-\tabcd\t" + kLink + "\n", ""},
-        ScriptCase{"DashFromAPipeBetweenFiles", "cat good.torrent | \"$B\" -j 2 good.torrent - good.torrent", 0,
-                   kLink + "\n" + kLink + "\n" + kLink + "\n", ""},
-        ScriptCase{"DashFromADevice", "\"$B\" - </dev/zero", 1, "", "bt2magnet: -: not a regular file\n"},
-        ScriptCase{"DashTwice", "\"$B\" - - <good.torrent", 2, "",
-                   "bt2magnet: standard input ('-') can be read only once\n" + kTryHelp},
-        ScriptCase{"DashWithPasswordFileDash", "\"$B\" --export x --password-file - - <good.torrent", 2, "",
-                   "bt2magnet: standard input ('-') can be read only once\n" + kTryHelp},
-        ScriptCase{"DecryptDash",
-                   "P=pw \"$B\" --export links.txt --password-env P good.torrent 2>/dev/null\n"
-                   "P=pw \"$B\" --decrypt - --password-env P <links.txt",
-                   0, kExport, ""},
-        ScriptCase{"DecryptDashWithPasswordFileDash", "\"$B\" --decrypt - --password-file - </dev/null", 2, "",
-                   "bt2magnet: standard input ('-') can be read only once\n" + kTryHelp},
-        ScriptCase{"PasswordFromAPipe",
-                   "printf 'pw\\nrest' | \"$B\" --export links.txt --password-file - good.torrent\n"
-                   "P=pw \"$B\" --decrypt links.txt --password-env P",
-                   0, kExport, "bt2magnet: saved 1 link to links.txt (encrypted)\n"},
-        ScriptCase{"ExportDash",
-                   "\"$B\" --export - good.torrent good.torrent >got\n"
-                   "printf '%s\\r\\n%s\\r\\n' " + kLink + " " + kLink + " | cmp - got && echo same",
-                   0, "same\n",
-                   "bt2magnet: saved 2 links to standard output\n"}),
+    testing::Values(ScriptCase{"DashReadsATorrentFromStdin", "\"$B\" --format tsv - <good.torrent", 0,
+                               "-\tabcd\t" + kLink + "\n", ""},
+                    ScriptCase{"DashFromAPipeBetweenFiles",
+                               "cat good.torrent | \"$B\" -j 2 good.torrent - good.torrent", 0,
+                               kLink + "\n" + kLink + "\n" + kLink + "\n", ""},
+                    ScriptCase{"DashFromADevice", "\"$B\" - </dev/zero", 1, "", "bt2magnet: -: not a regular file\n"},
+                    ScriptCase{"DashTwice", "\"$B\" - - <good.torrent", 2, "",
+                               "bt2magnet: standard input ('-') can be read only once\n" + kTryHelp},
+                    ScriptCase{"DashWithPasswordFileDash", "\"$B\" --export x --password-file - - <good.torrent", 2, "",
+                               "bt2magnet: standard input ('-') can be read only once\n" + kTryHelp},
+                    ScriptCase{"DecryptDash",
+                               "P=pw \"$B\" --export links.txt --password-env P good.torrent 2>/dev/null\n"
+                               "P=pw \"$B\" --decrypt - --password-env P <links.txt",
+                               0, kExport, ""},
+                    ScriptCase{"DecryptDashWithPasswordFileDash", "\"$B\" --decrypt - --password-file - </dev/null", 2,
+                               "", "bt2magnet: standard input ('-') can be read only once\n" + kTryHelp},
+                    ScriptCase{"PasswordFromAPipe",
+                               "printf 'pw\\nrest' | \"$B\" --export links.txt --password-file - good.torrent\n"
+                               "P=pw \"$B\" --decrypt links.txt --password-env P",
+                               0, kExport, "bt2magnet: saved 1 link to links.txt (encrypted)\n"},
+                    ScriptCase{"ExportDash",
+                               "\"$B\" --export - good.torrent good.torrent >got\n"
+                               "printf '%s\\r\\n%s\\r\\n' " +
+                                   kLink + " " + kLink + " | cmp - got && echo same",
+                               0, "same\n", "bt2magnet: saved 2 links to standard output\n"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "echo before >log; \"$B\" --export /dev/stdout good.torrent >>log; echo after >>log; cat log", 0,
                    "before\n" + kExport + "after\n", kSaved},
         // The same file as stdout under its own name.
-        ScriptCase{"StdoutsOwnFileByName",
-                   "echo before >log; \"$B\" --export log good.torrent >>log; cat log", 0, "before\n" + kExport, kSaved},
+        ScriptCase{"StdoutsOwnFileByName", "echo before >log; \"$B\" --export log good.torrent >>log; cat log", 0,
+                   "before\n" + kExport, kSaved},
         ScriptCase{"DevFdThree", "\"$B\" --export /dev/fd/3 good.torrent 3>copy; cat copy", 0, kExport,
                    "bt2magnet: saved 1 link to /dev/fd/3\n"},
         // Another process's descriptor, a pipe: its /proc link names no path, the kernel follows it.
@@ -162,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"DoubleDashEndsOptions", "cp good.torrent ./-j4; \"$B\" -- -j4", 0, kLink + "\n", ""},
         ScriptCase{"UnknownLongOption", "\"$B\" --bogus good.torrent", 2, "",
                    "bt2magnet: unknown option '--bogus'\n" + kTryHelp},
-        ScriptCase{"UnknownShortOption", "\"$B\" -x good.torrent", 2, "", "bt2magnet: unknown option '-x'\n" + kTryHelp},
+        ScriptCase{"UnknownShortOption", "\"$B\" -x good.torrent", 2, "",
+                   "bt2magnet: unknown option '-x'\n" + kTryHelp},
         ScriptCase{"MissingValue", "\"$B\" good.torrent -j", 2, "", "bt2magnet: option -j needs a value\n" + kTryHelp},
         ScriptCase{"MissingLongValue", "\"$B\" good.torrent --format", 2, "",
                    "bt2magnet: option --format needs a value\n" + kTryHelp},
@@ -191,36 +193,36 @@ const std::string kWriteInPlaceHint =
 // file as it was. A stream cannot take back what it was given: it gets what was converted.
 INSTANTIATE_TEST_SUITE_P(
     NothingLessThanAsked, Script,
-    testing::Values(
-        ScriptCase{"TypoKeepsTheOldFile",
-                   "printf 'old\\r\\n' >links.txt; cp links.txt before\n"
-                   "\"$B\" --export links.txt good.torrent singel.torrent; s=$?\n"
-                   "cmp links.txt before && echo same; ls -A; exit $s",
-                   1, "same\nbefore\ngood.torrent\nlinks.txt\n",
-                   "bt2magnet: singel.torrent: cannot open: No such file or directory\n"
-                   "bt2magnet: nothing written to links.txt: 1 input could not be converted\n"},
-        ScriptCase{"EmptyFolderKeepsTheOldFile",
-                   "printf 'old\\r\\n' >links.txt; cp links.txt before; mkdir empty\n"
-                   "\"$B\" --export links.txt empty; s=$?; cmp links.txt before && echo same; exit $s",
-                   1, "same\n", "bt2magnet: nothing written to links.txt: no torrent was converted\n"},
-        // The failures come after more than 64 KiB of the export went into the temporary file.
-        ScriptCase{"FailuresAfterGoodOnesKeepTheOldFile",
-                   "printf 'old\\r\\n' >links.txt; cp links.txt before; printf junk >z.torrent\n"
-                   "files=(); for i in $(seq 3000); do files+=(good.torrent); done\n"
-                   "\"$B\" --export links.txt \"${files[@]}\" z.torrent nowhere.torrent; s=$?\n"
-                   "cmp links.txt before && echo same; ls -A; exit $s",
-                   1, "same\nbefore\ngood.torrent\nlinks.txt\nz.torrent\n",
-                   "bt2magnet: z.torrent: not bencoded\n"
-                   "bt2magnet: nowhere.torrent: cannot open: No such file or directory\n"
-                   "bt2magnet: nothing written to links.txt: 2 inputs could not be converted\n"},
-        ScriptCase{"NoNewFileOnATypo", "\"$B\" --export new.txt singel.torrent; s=$?; ls -A; exit $s", 1,
-                   "good.torrent\n",
-                   "bt2magnet: singel.torrent: cannot open: No such file or directory\n"
-                   "bt2magnet: nothing written to new.txt: 1 input could not be converted\n"},
-        ScriptCase{"NothingConvertedToStdout", "mkdir empty; \"$B\" --export - empty", 1, "",
-                   "bt2magnet: nothing written to standard output: no torrent was converted\n"},
-        ScriptCase{"StdoutGetsWhatWasConverted", "\"$B\" --export - good.torrent singel.torrent", 1, kExport,
-                   "bt2magnet: singel.torrent: cannot open: No such file or directory\n" + kSaved}),
+    testing::Values(ScriptCase{"TypoKeepsTheOldFile",
+                               "printf 'old\\r\\n' >links.txt; cp links.txt before\n"
+                               "\"$B\" --export links.txt good.torrent singel.torrent; s=$?\n"
+                               "cmp links.txt before && echo same; ls -A; exit $s",
+                               1, "same\nbefore\ngood.torrent\nlinks.txt\n",
+                               "bt2magnet: singel.torrent: cannot open: No such file or directory\n"
+                               "bt2magnet: nothing written to links.txt: 1 input could not be converted\n"},
+                    ScriptCase{"EmptyFolderKeepsTheOldFile",
+                               "printf 'old\\r\\n' >links.txt; cp links.txt before; mkdir empty\n"
+                               "\"$B\" --export links.txt empty; s=$?; cmp links.txt before && echo same; exit $s",
+                               1, "same\n", "bt2magnet: nothing written to links.txt: no torrent was converted\n"},
+                    // The failures come after more than 64 KiB of the export went into the temporary file.
+                    ScriptCase{"FailuresAfterGoodOnesKeepTheOldFile",
+                               "printf 'old\\r\\n' >links.txt; cp links.txt before; printf junk >z.torrent\n"
+                               "files=(); for i in $(seq 3000); do files+=(good.torrent); done\n"
+                               "\"$B\" --export links.txt \"${files[@]}\" z.torrent nowhere.torrent; s=$?\n"
+                               "cmp links.txt before && echo same; ls -A; exit $s",
+                               1, "same\nbefore\ngood.torrent\nlinks.txt\nz.torrent\n",
+                               "bt2magnet: z.torrent: not bencoded\n"
+                               "bt2magnet: nowhere.torrent: cannot open: No such file or directory\n"
+                               "bt2magnet: nothing written to links.txt: 2 inputs could not be converted\n"},
+                    ScriptCase{"NoNewFileOnATypo", "\"$B\" --export new.txt singel.torrent; s=$?; ls -A; exit $s", 1,
+                               "good.torrent\n",
+                               "bt2magnet: singel.torrent: cannot open: No such file or directory\n"
+                               "bt2magnet: nothing written to new.txt: 1 input could not be converted\n"},
+                    ScriptCase{"NothingConvertedToStdout", "mkdir empty; \"$B\" --export - empty", 1, "",
+                               "bt2magnet: nothing written to standard output: no torrent was converted\n"},
+                    ScriptCase{"StdoutGetsWhatWasConverted", "\"$B\" --export - good.torrent singel.torrent", 1,
+                               kExport,
+                               "bt2magnet: singel.torrent: cannot open: No such file or directory\n" + kSaved}),
     caseName);
 
 // A replaced file keeps its permission bits, owner and group; a new encrypted one is its owner's
@@ -261,13 +263,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"$B\" --export - good.torrent >links.txt && cmp links.txt other && cat other",
                    0, kExport, kSaved},
         // The file is ours to write, its folder is not.
-        ScriptCase{"ReadOnlyFolderRefused",
-                   "mkdir ro; printf old >ro/links.txt; chown 1234:1234 ro/links.txt\n" + kAsUser1234 +
-                       "\"$B\" --export ro/links.txt good.torrent; s=$?; cat ro/links.txt; echo; ls -A ro\n" +
-                       kAsUser1234 + "sh -c '\"$0\" --export - good.torrent >ro/links.txt' \"$B\" && cat ro/links.txt\n"
-                       "exit $s",
-                   1, "old\nlinks.txt\n" + kExport,
-                   "bt2magnet: cannot save ro/links.txt: its folder is not writable" + kWriteInPlaceHint + kSaved, true}),
+        ScriptCase{
+            "ReadOnlyFolderRefused",
+            "mkdir ro; printf old >ro/links.txt; chown 1234:1234 ro/links.txt\n" + kAsUser1234 +
+                "\"$B\" --export ro/links.txt good.torrent; s=$?; cat ro/links.txt; echo; ls -A ro\n" + kAsUser1234 +
+                "sh -c '\"$0\" --export - good.torrent >ro/links.txt' \"$B\" && cat ro/links.txt\n"
+                "exit $s",
+            1, "old\nlinks.txt\n" + kExport,
+            "bt2magnet: cannot save ro/links.txt: its folder is not writable" + kWriteInPlaceHint + kSaved, true}),
     caseName);
 
 // The last component is followed when it is a symbolic link, except where fs.protected_symlinks
@@ -275,7 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
 // to the folder's owner. Whatever that setting is on the machine.
 const std::string kStickyWithPlantedLink =
     "mkdir -m 1777 sticky; printf secret >mine.txt; chmod 600 mine.txt; mkfifo fifo\n"
-    "ln -s ../mine.txt sticky/links.txt; ln -s ../fifo sticky/f.txt; chown -h 1234:1234 sticky/links.txt sticky/f.txt\n";
+    "ln -s ../mine.txt sticky/links.txt; ln -s ../fifo sticky/f.txt; chown -h 1234:1234 sticky/links.txt "
+    "sticky/f.txt\n";
 const std::string kNotFollowed =
     ": a symbolic link in a world-writable sticky folder, owned by neither this user nor the folder's owner: "
     "not followed\n";
@@ -291,16 +295,17 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"PlantedLinkToAFifoRefused", kStickyWithPlantedLink + "\"$B\" --export sticky/f.txt good.torrent", 1,
                    "", "bt2magnet: cannot save sticky/f.txt" + kNotFollowed, true},
         ScriptCase{"OwnLinkInAStickyFolderFollowed",
-                   kStickyWithPlantedLink + "ln -s ../mine.txt sticky/own.txt\n"
-                   "\"$B\" --export sticky/own.txt good.torrent && test -L sticky/own.txt && cat mine.txt",
+                   kStickyWithPlantedLink +
+                       "ln -s ../mine.txt sticky/own.txt\n"
+                       "\"$B\" --export sticky/own.txt good.torrent && test -L sticky/own.txt && cat mine.txt",
                    0, kExport, "bt2magnet: saved 1 link to sticky/own.txt\n", true},
         ScriptCase{"LinkOfTheFoldersOwnerFollowed",
                    kStickyWithPlantedLink + "chown 1234 sticky\n"
-                   "\"$B\" --export sticky/links.txt good.torrent && cat mine.txt",
+                                            "\"$B\" --export sticky/links.txt good.torrent && cat mine.txt",
                    0, kExport, "bt2magnet: saved 1 link to sticky/links.txt\n", true},
         ScriptCase{"LinkInAFolderWithoutTheStickyBitFollowed",
                    kStickyWithPlantedLink + "chmod 0777 sticky\n"
-                   "\"$B\" --export sticky/links.txt good.torrent && cat mine.txt",
+                                            "\"$B\" --export sticky/links.txt good.torrent && cat mine.txt",
                    0, kExport, "bt2magnet: saved 1 link to sticky/links.txt\n", true},
         ScriptCase{"LinkChainInAnotherFolderFollowed",
                    "mkdir a b; printf old >b/real.txt; ln -s ../b/step a/links.txt; ln -s real.txt b/step\n"
@@ -313,11 +318,12 @@ INSTANTIATE_TEST_SUITE_P(
 // on a FIFO whose writer never writes; job control (set -m) keeps SIGINT from being ignored, as it
 // is for background commands otherwise.
 std::string signalledExport(const char* signal) {
-    return std::string("set -m\nmkfifo slow.torrent; exec 3<>slow.torrent; printf 'old\\r\\n' >links.txt; cp links.txt before\n"
-                       "files=(); for i in $(seq 3000); do files+=(good.torrent); done\n"
-                       "\"$B\" --export links.txt \"${files[@]}\" slow.torrent & pid=$!\n"
-                       "until find . -maxdepth 1 -name '.bt2magnet-save-*' -size +100k | grep -q .; do sleep 0.05; done\n"
-                       "kill -") +
+    return std::string(
+               "set -m\nmkfifo slow.torrent; exec 3<>slow.torrent; printf 'old\\r\\n' >links.txt; cp links.txt before\n"
+               "files=(); for i in $(seq 3000); do files+=(good.torrent); done\n"
+               "\"$B\" --export links.txt \"${files[@]}\" slow.torrent & pid=$!\n"
+               "until find . -maxdepth 1 -name '.bt2magnet-save-*' -size +100k | grep -q .; do sleep 0.05; done\n"
+               "kill -") +
            signal + " $pid; wait $pid 2>/dev/null; echo \"status $?\"; cmp links.txt before && ls -A";
 }
 
@@ -331,13 +337,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"SighupLeavesNoTemporary", signalledExport("HUP"), 0,
                    "status 129\nbefore\ngood.torrent\nlinks.txt\nslow.torrent\n", ""},
         // As under nohup: the export goes on and is saved once the FIFO brings its torrent.
-        ScriptCase{"IgnoredSighupStaysIgnored",
-                   "trap '' HUP; mkfifo slow.torrent; exec 3<>slow.torrent\n"
-                   "\"$B\" --export links.txt good.torrent slow.torrent 3>&- & pid=$!\n"
-                   "until find . -maxdepth 1 -name '.bt2magnet-save-*' | grep -q .; do sleep 0.05; done\n"
-                   "kill -HUP $pid; cat good.torrent >&3; exec 3>&-; wait $pid; echo \"status $?\"; cat links.txt; ls -A",
-                   0, "status 0\n" + kExport + kExport + "good.torrent\nlinks.txt\nslow.torrent\n",
-                   "bt2magnet: saved 2 links to links.txt\n"}),
+        ScriptCase{
+            "IgnoredSighupStaysIgnored",
+            "trap '' HUP; mkfifo slow.torrent; exec 3<>slow.torrent\n"
+            "\"$B\" --export links.txt good.torrent slow.torrent 3>&- & pid=$!\n"
+            "until find . -maxdepth 1 -name '.bt2magnet-save-*' | grep -q .; do sleep 0.05; done\n"
+            "kill -HUP $pid; cat good.torrent >&3; exec 3>&-; wait $pid; echo \"status $?\"; cat links.txt; ls -A",
+            0, "status 0\n" + kExport + kExport + "good.torrent\nlinks.txt\nslow.torrent\n",
+            "bt2magnet: saved 2 links to links.txt\n"}),
     caseName);
 
 // Walks: depth and path length without limit, a fixed number of descriptors, regular files only.
@@ -346,7 +353,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ScriptCase{"TorrentAt4400BytesNamedAndWalked",
                    "p=$(printf 'n%.0s' $(seq 200)); here=$PWD\n"
-                   "for i in $(seq 22); do mkdir $p && cd $p || exit 1; done; cat \"$here/good.torrent\" >x.torrent; cd \"$here\"\n"
+                   "for i in $(seq 22); do mkdir $p && cd $p || exit 1; done; cat \"$here/good.torrent\" >x.torrent; "
+                   "cd \"$here\"\n"
                    "long=$here; for i in $(seq 22); do long=$long/$p; done\n"
                    "test ${#long} -gt 4300 && echo long\n"
                    "\"$B\" -j 2 \"$long/x.torrent\" . | sort",
@@ -369,11 +377,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Names and paths reach stderr escaped; stdout formats keep their own escapes.
 INSTANTIATE_TEST_SUITE_P(
     Terminal, Script,
-    testing::Values(
-        ScriptCase{"EscapeInAPathOnStderr", "printf junk >$'\\e]0;pwned\\a\\x85\\xff.torrent'; \"$B\" *.torrent", 1,
-                   kLink + "\n", "bt2magnet: \\x1b]0;pwned\\x07\\x85\\xff.torrent: not bencoded\n"},
-        ScriptCase{"C1AndLineBreakInAPathOnStderr", "\"$B\" $'no\\nthere\\xc2\\x9b2J'", 1, "",
-                   "bt2magnet: no\\x0athere\\xc2\\x9b2J: cannot open: No such file or directory\n"}),
+    testing::Values(ScriptCase{"EscapeInAPathOnStderr",
+                               "printf junk >$'\\e]0;pwned\\a\\x85\\xff.torrent'; \"$B\" *.torrent", 1, kLink + "\n",
+                               "bt2magnet: \\x1b]0;pwned\\x07\\x85\\xff.torrent: not bencoded\n"},
+                    ScriptCase{"C1AndLineBreakInAPathOnStderr", "\"$B\" $'no\\nthere\\xc2\\x9b2J'", 1, "",
+                               "bt2magnet: no\\x0athere\\xc2\\x9b2J: cannot open: No such file or directory\n"}),
     caseName);
 
 // json names files exactly: a GBK-named file and a real "你.torrent" differ in path_bytes, a
@@ -391,16 +399,16 @@ TEST(JsonNames, EveryLineParsesAndPathBytesOpensTheFile) {
         "    name = base64.b64decode(r['name_bytes'], validate=True) if 'name_bytes' in r else r['name'].encode()\n"
         "    with open(path, 'rb') as f: data = f.read()\n"
         "    print(r['path'].split('/')[-1], 'path_bytes' in r, name.hex(), r['info_hash'], len(data))\n";
-    const ProgramRun run = runProgram(
-        {"/bin/bash", "-c", std::string("\"$0\" --format json \"$1/odd\" | python3 -c \"$2\""), BT2MAGNET_CLI,
-         dir.path().string(), check});
+    const ProgramRun run =
+        runProgram({"/bin/bash", "-c", std::string("\"$0\" --format json \"$1/odd\" | python3 -c \"$2\""),
+                    BT2MAGNET_CLI, dir.path().string(), check});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::size_t size = torrentBytes("abcd").size();
     // In name order: C4 E3 (你 in GBK) before E4 BD A0 (你 in UTF-8). The GBK name's hash by Python's hashlib.
     EXPECT_EQ(run.out, "caf\xEF\xBF\xBD.torrent True 61626364 " + std::string(kAbcdHash) + " " + std::to_string(size) +
                            "\n你.torrent True c4e3 53e59a32420c5c9c9a9a2449db784183c7a3f55b " +
-                           std::to_string(torrentBytes("\xC4\xE3").size()) + "\n你.torrent False 61626364 " + kAbcdHash + " " + std::to_string(size) +
-                           "\n");
+                           std::to_string(torrentBytes("\xC4\xE3").size()) + "\n你.torrent False 61626364 " +
+                           kAbcdHash + " " + std::to_string(size) + "\n");
 }
 
 // 2,000 folders one in the other, the bottom's path about 4,000 bytes long, walked with no more
@@ -440,7 +448,8 @@ ProgramRun runOnTerminal(const std::vector<std::string>& argv) {
     }
     ProgramRun run;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+        run.out.append(buffer, static_cast<std::size_t>(got));
     int status = 0;
     ::waitpid(pid, &status, 0);
     ::close(master);
@@ -453,18 +462,24 @@ ProgramRun runOnTerminal(const std::vector<std::string>& argv) {
 TEST(DecryptOnTerminal, ControlsAreReplacedThereAndKeptWhenRedirected) {
     TempDir dir;
     // GB18030 text; 81 30 83 37 is U+009B, a C1 control.
-    const std::string text = "tab\there\x1b]0;title\x07 \x81\x30\x83\x37" "2J del\x7f end\r\n";
+    const std::string text =
+        "tab\there\x1b]0;title\x07 \x81\x30\x83\x37"
+        "2J del\x7f end\r\n";
     const std::string linkFile = dir.write("links.txt", rc4Transform(text, "abcd")).string();
     ::setenv("P", "abcd", 1);
 
     const ProgramRun redirected = runProgram({BT2MAGNET_CLI, "--decrypt", linkFile, "--password-env", "P"});
     EXPECT_EQ(redirected.status, 0);
-    EXPECT_EQ(redirected.out, "tab\there\x1b]0;title\x07 \xC2\x9B" "2J del\x7f end\r\n");
+    EXPECT_EQ(redirected.out,
+              "tab\there\x1b]0;title\x07 \xC2\x9B"
+              "2J del\x7f end\r\n");
 
     const ProgramRun terminal = runOnTerminal({BT2MAGNET_CLI, "--decrypt", linkFile, "--password-env", "P"});
     EXPECT_EQ(terminal.status, 0);
     // The terminal turns the line feed into CR LF; the tab and the line end stay.
-    EXPECT_EQ(terminal.out, "tab\there\xEF\xBF\xBD]0;title\xEF\xBF\xBD \xEF\xBF\xBD" "2J del\xEF\xBF\xBD end\r\r\n");
+    EXPECT_EQ(terminal.out,
+              "tab\there\xEF\xBF\xBD]0;title\xEF\xBF\xBD \xEF\xBF\xBD"
+              "2J del\xEF\xBF\xBD end\r\r\n");
 }
 
 }  // namespace

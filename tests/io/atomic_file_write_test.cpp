@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <utility>
 #include <vector>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -86,14 +86,13 @@ TEST(AtomicFileWriter, NewFilesAreMadeByTheUmaskOrForTheOwnerAlone) {
         mode_t expected;
     };
     const Case cases[] = {
-        {NewFileAccess::byUmask, 022, 0644},
-        {NewFileAccess::byUmask, 077, 0600},
-        {NewFileAccess::ownerOnly, 022, 0600},
-        {NewFileAccess::ownerOnly, 0, 0600},
+        {NewFileAccess::byUmask, 022, 0644},    {NewFileAccess::byUmask, 077, 0600},
+        {NewFileAccess::ownerOnly, 022, 0600},  {NewFileAccess::ownerOnly, 0, 0600},
         {NewFileAccess::ownerOnly, 0277, 0400},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::oct << c.umask << (c.access == NewFileAccess::ownerOnly ? " owner only" : ""));
+        SCOPED_TRACE(testing::Message() << std::oct << c.umask
+                                        << (c.access == NewFileAccess::ownerOnly ? " owner only" : ""));
         TempDir dir;
         const UmaskScope mask(c.umask);
         const fs::path target = dir.path() / "links.txt";
@@ -177,8 +176,8 @@ TEST(AtomicFileWriter, RefusesTargetsItMustNotReplace) {
         {"a link to a file with a second hard link", "ln mine.txt other; ln -s mine.txt links.txt", "links.txt", false,
          WriteError::severalLinks, EMLINK},
         {"a link planted in a sticky folder by another user",
-         "mkdir -m 1777 sticky; ln -s ../mine.txt sticky/links.txt; chown -h 1234 sticky/links.txt",
-         "sticky/links.txt", true, WriteError::untrustedLink, EACCES},
+         "mkdir -m 1777 sticky; ln -s ../mine.txt sticky/links.txt; chown -h 1234 sticky/links.txt", "sticky/links.txt",
+         true, WriteError::untrustedLink, EACCES},
         {"the same reached through a link of our own",
          "mkdir -m 1777 sticky; ln -s ../mine.txt sticky/planted; chown -h 1234 sticky/planted; "
          "ln -s sticky/planted links.txt",

@@ -4,22 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::torrentBytes;
 using testing_support::TempDir;
+using testing_support::torrentBytes;
 using Calls = std::vector<std::string>;
 
 // Logs the walk with the root's path shown as "R/"; "?" marks a stop check.
@@ -29,7 +29,7 @@ public:
 
     Calls calls;
     std::vector<FoundFile> files;  // as handed over, with their folders held open
-    int stopAtCheck = 0;  // the numbered stop check (1 = first) answers true; 0 = never
+    int stopAtCheck = 0;           // the numbered stop check (1 = first) answers true; 0 = never
     std::function<void(const std::string& relative)> onFile;
 
     bool shouldStop() override {
@@ -39,8 +39,12 @@ public:
     void enterFolder(const std::string& folder) override { calls.push_back("enter " + relative(folder)); }
     void torrentFile(const FoundFile& file) override {
         switch (file.kind) {
-        case FoundFile::Kind::regular: calls.push_back("file " + relative(file.path)); break;
-        case FoundFile::Kind::notRegular: calls.push_back("not regular " + relative(file.path)); break;
+        case FoundFile::Kind::regular:
+            calls.push_back("file " + relative(file.path));
+            break;
+        case FoundFile::Kind::notRegular:
+            calls.push_back("not regular " + relative(file.path));
+            break;
         case FoundFile::Kind::unreachable:
             calls.push_back("unreachable " + relative(file.path) + " " + std::to_string(file.error));
             break;
@@ -104,18 +108,17 @@ TEST(FolderWalk, FollowsLinksButEntersNoFolderTwice) {
     writeTorrents(dir, {"real/a.torrent"});
     writeTorrents(outside, {"e.torrent"});
     const fs::path& root = dir.path();
-    fs::create_directory_symlink(root, root / "loop1");                 // back to the root
-    fs::create_directory_symlink("..", root / "real" / "up");           // back to the root again
-    fs::create_directory_symlink("real", root / "samelink");            // a folder walked already
-    fs::create_directory_symlink("real", root / "zdirlink.torrent");    // a folder, whatever its name
+    fs::create_directory_symlink(root, root / "loop1");                   // back to the root
+    fs::create_directory_symlink("..", root / "real" / "up");             // back to the root again
+    fs::create_directory_symlink("real", root / "samelink");              // a folder walked already
+    fs::create_directory_symlink("real", root / "zdirlink.torrent");      // a folder, whatever its name
     fs::create_directory_symlink(outside.path(), root / "outside-link");  // walked like a folder
-    fs::create_symlink("nowhere.torrent", root / "broken.torrent");     // cannot be reached
+    fs::create_symlink("nowhere.torrent", root / "broken.torrent");       // cannot be reached
     fs::create_symlink("real/a.torrent", root / "linked.torrent");
     RecordingVisitor visitor(root);
-    EXPECT_EQ(walk(root, visitor),
-              (Calls{"enter R/", "unreachable R/broken.torrent " + std::to_string(ENOENT), "file R/linked.torrent",
-                     "enter R/outside-link/",
-                     "file R/outside-link/e.torrent", "enter R/real/", "file R/real/a.torrent"}));
+    EXPECT_EQ(walk(root, visitor), (Calls{"enter R/", "unreachable R/broken.torrent " + std::to_string(ENOENT),
+                                          "file R/linked.torrent", "enter R/outside-link/",
+                                          "file R/outside-link/e.torrent", "enter R/real/", "file R/real/a.torrent"}));
 }
 
 TEST(FolderWalk, UnreadableRootIsReportedAndContributesNothing) {
@@ -150,9 +153,9 @@ TEST(FolderWalk, FolderWithoutPermissionIsPassedOver) {
         GTEST_SKIP() << "permissions are not enforced for this user (root)";
     }
     RecordingVisitor visitor(dir.path());
-    EXPECT_EQ(walk(dir.path(), visitor), (Calls{"enter R/", "enter R/locked/",
-                                                "unreadable R/locked/ " + std::to_string(EACCES),
-                                                "enter R/open/", "file R/open/y.torrent"}));
+    EXPECT_EQ(walk(dir.path(), visitor),
+              (Calls{"enter R/", "enter R/locked/", "unreadable R/locked/ " + std::to_string(EACCES), "enter R/open/",
+                     "file R/open/y.torrent"}));
 }
 
 TEST(FolderWalk, StopsAtAnyCheckWithoutAnotherVisit) {
@@ -299,7 +302,7 @@ TEST(FolderWalk, PathsOfAnyLengthAreWalked) {
     const LongPath deep(dir.path(), 3990);
     ASSERT_EQ(deep.path().size(), 3990u);
     const std::string longFile = std::string(120, 'f') + ".torrent";  // 4118 bytes with its folder
-    const std::string longFolder(120, 'y');                              // 4111 bytes
+    const std::string longFolder(120, 'y');                           // 4111 bytes
     for (const std::string& name : {std::string("a.torrent"), longFile}) {
         const int fd = ::openat(deep.bottomFd(), name.c_str(), O_WRONLY | O_CREAT, 0600);
         ASSERT_GE(fd, 0);
@@ -326,8 +329,8 @@ TEST(FolderWalk, PathsOfAnyLengthAreWalked) {
 }
 
 TEST(NameOrder, IgnoresAsciiCaseAndBreaksTiesByBytes) {
-    const std::vector<std::string> sorted = {"", ".z", "A", "a", "a.torrent", "AB", "ab", "b", "Z_", "z_",
-                                             "\xC3\xA9", "\xE4\xB8\xAD"};
+    const std::vector<std::string> sorted = {"",   ".z", "A",  "a",  "a.torrent", "AB",
+                                             "ab", "b",  "Z_", "z_", "\xC3\xA9",  "\xE4\xB8\xAD"};
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         for (std::size_t j = 0; j < sorted.size(); ++j)
             EXPECT_EQ(nameOrderLess(sorted[i], sorted[j]), i < j) << sorted[i] << " vs " << sorted[j];

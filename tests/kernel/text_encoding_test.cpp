@@ -87,7 +87,9 @@ TEST(NameEncoding, InvalidGb18030HasNoUtf8Form) {
 TEST(DisplayText, DecodesWhatItCanAndMarksEachBadByte) {
     const std::string bad = "\xEF\xBF\xBD";
     EXPECT_EQ(displayTextFromGb18030("\xD6\xD0\xCE\xC4"), "中文");
-    EXPECT_EQ(displayTextFromGb18030("\xD6\xD0\xFF" "A"), "中" + bad + "A");
+    EXPECT_EQ(displayTextFromGb18030("\xD6\xD0\xFF"
+                                     "A"),
+              "中" + bad + "A");
     EXPECT_EQ(displayTextFromGb18030("A\xD6"), "A" + bad);  // cut short at the end
     EXPECT_EQ(displayTextFromGb18030("\x80\x80"), bad + bad);
     EXPECT_EQ(displayTextFromGb18030("\x94\x39\xFC\x36"), "\xF0\x9F\x98\x80");
@@ -100,17 +102,21 @@ TEST(BadBytesMarked, KeepsEveryCharacterAndMarksEachByteThatStartsNone) {
     } cases[] = {
         {"", ""},
         {"plain ASCII\r\n", "plain ASCII\r\n"},
-        {"\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4"},                    // 中文
-        {"\x94\x39\xFC\x36", "\x94\x39\xFC\x36"},                    // four-byte code (an emoji)
-        {"caf\xE9", "caf?"},                                          // a lead byte cut short at the end
-        {"\xD6\xD0\xFF" "A", "\xD6\xD0?A"},
+        {"\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4"},  // 中文
+        {"\x94\x39\xFC\x36", "\x94\x39\xFC\x36"},  // four-byte code (an emoji)
+        {"caf\xE9", "caf?"},                       // a lead byte cut short at the end
+        {"\xD6\xD0\xFF"
+         "A",
+         "\xD6\xD0?A"},
         {"\x80\xFF", "??"},
-        {"\x81" "]", "\x81]"},  // 乚: "]" is a valid second byte, so only a whole name is checked
+        {"\x81"
+         "]",
+         "\x81]"},  // 乚: "]" is a valid second byte, so only a whole name is checked
         {"\x81 ", "? "},
         {"\x81\x40\xFE\xFE", "\x81\x40\xFE\xFE"},  // the lowest and highest two-byte codes
-        {"\x81\x7F", "?\x7F"},                   // 7F is no second byte
+        {"\x81\x7F", "?\x7F"},                     // 7F is no second byte
         {"\x81\x30\x81\x30", "\x81\x30\x81\x30"},  // U+0080, the first four-byte code
-        {"\x84\x31\xA5\x30", "?1?0"},            // four bytes beyond the last assigned code
+        {"\x84\x31\xA5\x30", "?1?0"},              // four bytes beyond the last assigned code
     };
     for (const auto& c : cases) EXPECT_EQ(gb18030WithBadBytesMarked(c.bytes, '?'), c.marked) << c.bytes;
 }
@@ -134,7 +140,10 @@ TEST(DisplayText, LongRunOfUndecodableBytesGivesOneMarkEach) {
 TEST(NameEncoding, LegacyPrivateUseCharactersKeepTheirTwoByteCodes) {
     // Names written with GB18030-2005's private-use forms still convert: to the codes GBK readers
     // know, which read back as the standard characters (U+FE10, U+20087) those codes mean today.
-    EXPECT_EQ(gb18030FromUtf8("a\xEE\x9E\x8D" "b"), std::optional<std::string>("a\xA6\xD9" "b"));
+    EXPECT_EQ(gb18030FromUtf8("a\xEE\x9E\x8D"
+                              "b"),
+              std::optional<std::string>("a\xA6\xD9"
+                                         "b"));
     EXPECT_EQ(gb18030FromUtf8("\xEE\xA0\x96"), std::optional<std::string>("\xFE\x51"));
     EXPECT_EQ(standardFormOfLegacyPrivateUse("a\xEE\x9E\x8D\xEE\xA0\x96\xEE\x80\x80"),
               "a\xEF\xB8\x90\xF0\xA0\x82\x87\xEE\x80\x80");

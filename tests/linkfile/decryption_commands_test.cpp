@@ -1,10 +1,10 @@
 #include "linkfile/decryption_commands.h"
 
 #include "kernel/text_encoding.h"
-#include "support/fake_ports.h"
 #include "linkfile/link_commands.h"
 #include "linkfile/link_table.h"
 #include "linkfile/rc4.h"
+#include "support/fake_ports.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,8 @@ TEST_F(DecryptionCommandsTest, ShowsAnEncryptedExportLineForLine) {
     exportPassword.value = kPassword;
     const std::string path = (dir.path() / "links.txt").string();
     saveDialog.answers.push_back(path);
-    exportAllLinks({table, [] { return 0; }, clipboard, exportMessages, saveDialog, namesBox, encryptBox, exportPassword, {}});
+    exportAllLinks(
+        {table, [] { return 0; }, clipboard, exportMessages, saveDialog, namesBox, encryptBox, exportPassword, {}});
 
     decrypt(path, kPassword);
     EXPECT_EQ(window.pathBox.value, path);
@@ -98,7 +99,10 @@ TEST_F(DecryptionCommandsTest, TheTextEndsAtTheFirstZeroByte) {
         std::string shown;
     };
     const Case cases[] = {
-        {std::string("\0" "after", 6), ""},
+        {std::string("\0"
+                     "after",
+                     6),
+         ""},
         {std::string("line\r\n\0rest", 11), "line\r\n"},
     };
     for (const auto& c : cases) {

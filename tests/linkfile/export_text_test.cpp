@@ -19,9 +19,13 @@ TEST(BuildExportText, WritesOneCrLfLinePerRowInTableOrder) {
         {"empty table", {}, false, ""},
         {"empty table with names", {}, true, ""},
         {"one row", {{kNameGb, kLinkA}}, false, kLinkA + "\r\n"},
-        {"three rows", {{kNameGb, kLinkA}, {"", kLinkB}, {"x", kLinkC}}, false,
+        {"three rows",
+         {{kNameGb, kLinkA}, {"", kLinkB}, {"x", kLinkC}},
+         false,
          kLinkA + "\r\n" + kLinkB + "\r\n" + kLinkC + "\r\n"},
-        {"named rows keep the name's bytes", {{kNameGb, kLinkA}, {kOtherNameGb, kLinkB}}, true,
+        {"named rows keep the name's bytes",
+         {{kNameGb, kLinkA}, {kOtherNameGb, kLinkB}},
+         true,
          "[" + kNameGb + "]" + kLinkA + "\r\n[" + kOtherNameGb + "]" + kLinkB + "\r\n"},
         {"empty name", {{"", kLinkA}}, true, "[]" + kLinkA + "\r\n"},
         {"brackets are not escaped", {{"a]b[c", kLinkA}}, true, "[a]b[c]" + kLinkA + "\r\n"},
@@ -41,7 +45,7 @@ TEST(ExportLineName, ControlBytesBecomeSpacesAndBadBytesQuestionMarks) {
         {"plain", "plain"},
         {kNameGb, kNameGb},
         {"a\r\nb\tc\x7f\x01", "a  b c  "},
-        {"caf\xE9", "caf?"},                        // a lone lead byte would swallow the "]"
+        {"caf\xE9", "caf?"},  // a lone lead byte would swallow the "]"
         {"\xD6\xD0\xFF\x80", "\xD6\xD0??"},
         {"\xD6\r\n", "?  "},                       // no lead byte pairs with a control byte
         {"\x94\x39\xFC\x36", "\x94\x39\xFC\x36"},  // a four-byte character stays

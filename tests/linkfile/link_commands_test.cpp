@@ -1,21 +1,21 @@
 #include "linkfile/link_commands.h"
 
-#include "support/fake_ports.h"
-#include "support/folder_listing.h"
 #include "linkfile/hex.h"
 #include "linkfile/link_table.h"
 #include "linkfile/rc4.h"
+#include "support/fake_ports.h"
+#include "support/folder_listing.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <map>
-#include <optional>
-#include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -55,10 +55,14 @@ protected:
     // The full link of a row: scripted per row, none when the row's torrent is "gone".
     std::map<int, std::string> fullLinks;
     std::vector<int> fullLinkRows;  // the rows asked for
-    LinkCommandContext context{table,      [this] { return selected; },
-                               clipboard,  messages,
-                               saveDialog, namesBox,
-                               encryptBox, passwordBox,
+    LinkCommandContext context{table,
+                               [this] { return selected; },
+                               clipboard,
+                               messages,
+                               saveDialog,
+                               namesBox,
+                               encryptBox,
+                               passwordBox,
                                [this](int row) -> std::optional<std::string> {
                                    fullLinkRows.push_back(row);
                                    const auto found = fullLinks.find(row);
@@ -174,7 +178,8 @@ TEST_F(LinkCommandsTest, CopyCommandsEndSilentlyWhenTheClipboardFails) {
 TEST_F(LinkCommandsTest, ExportWritesTheFileAsTheOptionsSay) {
     const LinkRows rows = {{kNameGb, kLinkA}, {"", kLinkB}, {kOtherNameGb, kLinkC}};
     const std::string plain = kLinkA + "\r\n" + kLinkB + "\r\n" + kLinkC + "\r\n";
-    const std::string named = "[" + kNameGb + "]" + kLinkA + "\r\n[]" + kLinkB + "\r\n[" + kOtherNameGb + "]" + kLinkC + "\r\n";
+    const std::string named =
+        "[" + kNameGb + "]" + kLinkA + "\r\n[]" + kLinkB + "\r\n[" + kOtherNameGb + "]" + kLinkC + "\r\n";
     struct Case {
         const char* what;
         bool names;
@@ -348,8 +353,8 @@ TEST_F(LinkCommandsTest, ExportKeepsWhatTheFileWasAndRefusesWhatItMustNotReplace
         {"a new plain file", "", "new.txt", false, false, true, 0644, we, ourGroup},
         {"a file with another hard link", "ln mine.txt other", "mine.txt", false, false, false, 0, 0, 0},
         {"a link planted in a sticky folder",
-         "mkdir -m 1777 sticky; ln -s ../mine.txt sticky/links.txt; chown -h 1234 sticky/links.txt",
-         "sticky/links.txt", false, true, false, 0, 0, 0},
+         "mkdir -m 1777 sticky; ln -s ../mine.txt sticky/links.txt; chown -h 1234 sticky/links.txt", "sticky/links.txt",
+         false, true, false, 0, 0, 0},
     };
     useRows({{kNameGb, kLinkA}});
     passwordBox.value = kPassword;

@@ -22,7 +22,8 @@ using testing_support::TempDir;
 // Enough rows for many write pieces: about 2 MB of lines.
 LinkRows manyRows() {
     LinkRows rows;
-    for (int i = 0; i < 20000; ++i) rows.emplace_back(i % 2 ? kNameGb : kOtherNameGb + std::to_string(i), i % 3 ? kLinkA : kLinkB);
+    for (int i = 0; i < 20000; ++i)
+        rows.emplace_back(i % 2 ? kNameGb : kOtherNameGb + std::to_string(i), i % 3 ? kLinkA : kLinkB);
     return rows;
 }
 

@@ -3,8 +3,8 @@
 #include "linkfile/rc4.h"
 #include "support/test_support.h"
 
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <cerrno>
 
 namespace {
 

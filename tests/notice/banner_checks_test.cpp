@@ -115,8 +115,12 @@ std::string segment(unsigned char marker, const std::string& content) {
 }
 // A frame header (baseline) of `components` components, width x height pixels.
 std::string frame(unsigned width, unsigned height, unsigned char components) {
-    std::string content{'\x08', static_cast<char>(height >> 8), static_cast<char>(height & 0xFF),
-                        static_cast<char>(width >> 8), static_cast<char>(width & 0xFF), static_cast<char>(components)};
+    std::string content{'\x08',
+                        static_cast<char>(height >> 8),
+                        static_cast<char>(height & 0xFF),
+                        static_cast<char>(width >> 8),
+                        static_cast<char>(width & 0xFF),
+                        static_cast<char>(components)};
     for (unsigned char c = 1; c <= components; ++c) content += std::string{static_cast<char>(c), '\x11', '\0'};
     return segment(0xC0, content);
 }

@@ -74,11 +74,7 @@ TEST(HttpGet, FollowsAtMostThreeRedirectsAndOnlyToTheWeb) {
         const char* expected;
     };
     const Case cases[] = {
-        {"/hop1", "arrived"},
-        {"/hop3", "arrived"},
-        {"/hop4", ""},
-        {"/to-file", ""},
-        {"/to-dict", ""},
+        {"/hop1", "arrived"}, {"/hop3", "arrived"}, {"/hop4", ""}, {"/to-file", ""}, {"/to-dict", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

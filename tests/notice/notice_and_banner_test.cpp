@@ -32,15 +32,9 @@ struct SinkCall {
     }
 };
 
-SinkCall notice(std::string text) {
-    return {"appendNotice", std::move(text)};
-}
-SinkCall link(std::string address) {
-    return {"setBannerLink", std::move(address)};
-}
-SinkCall picture(std::string bytes) {
-    return {"setBannerPicture", std::move(bytes)};
-}
+SinkCall notice(std::string text) { return {"appendNotice", std::move(text)}; }
+SinkCall link(std::string address) { return {"setBannerLink", std::move(address)}; }
+SinkCall picture(std::string bytes) { return {"setBannerPicture", std::move(bytes)}; }
 
 class RecordingSink final : public NoticeSink {
 public:
@@ -141,8 +135,10 @@ TEST_F(FetchNoticeAndBanner, SetsTheBannerOnlyForAPageOfTwoPieces) {
         {"CR LF B: nothing to fetch", "\r\n" + b, {shown, link(b), picture("")}, 2},
         {"A CR LF CR LF: no link", a + "\r\n\r\n", {shown, link(""), picture(kPicture)}, 3},
         {"empty page", "", {shown}, 2},
-        {"picture of a closed server", "http://" + closedLoopbackHost() + "/banner.gif\r\n" + b,
-         {shown, link(b), picture("")}, 2},
+        {"picture of a closed server",
+         "http://" + closedLoopbackHost() + "/banner.gif\r\n" + b,
+         {shown, link(b), picture("")},
+         2},
         {"picture from a file", "file:///etc/passwd\r\n" + b, {shown, link(b), picture("")}, 2},
     };
     for (const Case& c : cases) {
@@ -164,8 +160,7 @@ TEST_F(FetchNoticeAndBanner, ShowsTheNoticeUpToAZeroByteAndWhateverTheStatus) {
         {"zero byte", ScriptedResponse::page("before\0after"s), {notice("before")}},
         {"empty page", ScriptedResponse::page(""), {}},
         {"zero byte first", ScriptedResponse::page("\0after"s), {}},
-        {"error page", ScriptedResponse::status("HTTP/1.0 404 Not Found", "<h1>404</h1>"),
-         {notice("<h1>404</h1>")}},
+        {"error page", ScriptedResponse::status("HTTP/1.0 404 Not Found", "<h1>404</h1>"), {notice("<h1>404</h1>")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,11 +14,8 @@ TEST(NoticeText, EndsAtTheFirstZeroByte) {
         std::string page, expected;
     };
     const Case cases[] = {
-        {"", ""},
-        {"notice\r\nline two", "notice\r\nline two"},
-        {"first\0second"s, "first"},
-        {"\0after"s, ""},
-        {"\xB9\xAB\xB8\xE6\0\xB9\xAB"s, "\xB9\xAB\xB8\xE6"},  // GBK "公告", cut after it
+        {"", ""},         {"notice\r\nline two", "notice\r\nline two"},        {"first\0second"s, "first"},
+        {"\0after"s, ""}, {"\xB9\xAB\xB8\xE6\0\xB9\xAB"s, "\xB9\xAB\xB8\xE6"},  // GBK "公告", cut after it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
@@ -47,7 +44,11 @@ TEST(SplitBannerPage, BreaksAtCrLfOutsideTwoByteCharacters) {
         {"CR before CR LF", "A\r\r\nB", {"A\r", "B"}},
         {"zero byte ends the text", "A\r\nB\0\r\nC"s, {"A", "B"}},
         {"GBK character before CR LF", "\xD6\xD0\r\nB", {"\xD6\xD0", "B"}},
-        {"trail byte 0x0D hides the CR", "\x81\x0D\x0A" "B", {"\x81\x0D\x0A" "B"}},
+        {"trail byte 0x0D hides the CR",
+         "\x81\x0D\x0A"
+         "B",
+         {"\x81\x0D\x0A"
+          "B"}},
         {"trail byte 0x0D, then a real CR LF", "\x81\x0D\x0A\r\nB", {"\x81\x0D\x0A", "B"}},
         {"lead byte takes the CR after text", "A\xB0\r\nB", {"A\xB0\r\nB"}},
         {"highest lead byte", "\xFE\r\nB", {"\xFE\r\nB"}},

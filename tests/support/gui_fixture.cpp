@@ -2,8 +2,8 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTableView>
 #include <QTest>
 

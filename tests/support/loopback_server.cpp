@@ -117,8 +117,7 @@ LoopbackServer::LoopbackServer() {
     address.sin_port = 0;
     socklen_t length = sizeof address;
     if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         // Every test that uses the server depends on it: stop here, loudly.
         std::fprintf(stderr, "loopback server: %s\n", std::strerror(errno));
         std::abort();
@@ -142,13 +141,9 @@ void LoopbackServer::serve(const std::string& path, ScriptedResponse response) {
     responses_[path] = std::move(response);
 }
 
-std::string LoopbackServer::hostAndPort() const {
-    return "127.0.0.1:" + std::to_string(port_);
-}
+std::string LoopbackServer::hostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
-std::string LoopbackServer::url(const std::string& path) const {
-    return "http://" + hostAndPort() + path;
-}
+std::string LoopbackServer::url(const std::string& path) const { return "http://" + hostAndPort() + path; }
 
 std::vector<std::string> LoopbackServer::requests() const {
     const std::lock_guard lock(mutex_);

@@ -45,7 +45,7 @@ inline constexpr std::size_t kEndlessStreamBytes = 64 * 1024 * 1024;
 
 class LoopbackServer {
 public:
-    LoopbackServer();  // listening when it returns; aborts the test program when it cannot
+    LoopbackServer();   // listening when it returns; aborts the test program when it cannot
     ~LoopbackServer();  // stops within a fraction of a second, even mid-response
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -53,9 +53,9 @@ public:
     // Paths without a response get "404 Not Found".
     void serve(const std::string& path, ScriptedResponse response);
 
-    std::string hostAndPort() const;               // "127.0.0.1:<port>"
+    std::string hostAndPort() const;                 // "127.0.0.1:<port>"
     std::string url(const std::string& path) const;  // "http://127.0.0.1:<port>" + path
-    std::vector<std::string> requests() const;      // raw request texts, in order of arrival
+    std::vector<std::string> requests() const;       // raw request texts, in order of arrival
 
 private:
     void run();

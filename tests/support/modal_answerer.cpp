@@ -32,7 +32,8 @@ void ModalAnswerer::poll() {
     // Answered from the event loop, not from inside the timer: an answer may open the next modal
     // widget (a file dialog's overwrite question), and a timer never fires inside its own slot.
     QMetaObject::invokeMethod(
-        this, [handler = std::move(handler), widget = QPointer<QWidget>(open)] {
+        this,
+        [handler = std::move(handler), widget = QPointer<QWidget>(open)] {
             if (widget) handler(*widget);
         },
         Qt::QueuedConnection);
@@ -66,8 +67,10 @@ void chooseMenuItem(QWidget& menu, const QString& itemText) {
 }
 
 void rejectDialog(QWidget& dialog) {
-    if (auto* box = qobject_cast<QDialog*>(&dialog)) box->reject();
-    else dialog.close();
+    if (auto* box = qobject_cast<QDialog*>(&dialog))
+        box->reject();
+    else
+        dialog.close();
 }
 
 MessageSeen acceptMessageBox(QWidget& box) {

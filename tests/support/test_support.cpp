@@ -29,8 +29,7 @@ TempDir::~TempDir() {
             std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add, ignored);
     }
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 
@@ -49,9 +48,7 @@ std::string readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::filesystem::path fixture(const std::string& name) {
-    return std::filesystem::path(BT2MAGNET_FIXTURES) / name;
-}
+std::filesystem::path fixture(const std::string& name) { return std::filesystem::path(BT2MAGNET_FIXTURES) / name; }
 
 int makeDeepFolders(const std::filesystem::path& top, const std::string& name, std::size_t levels) {
     int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -78,8 +78,8 @@ void addTitleStrip(std::vector<TextOverflow>& out, const MainWindow& main, const
         {"画板1 help box", QStringLiteral("帮助"), {w - 68, 20}, {w - 41, 34}},
     };
     for (const Text& t : texts)
-        out.push_back(fit(controlName(main, t.name), t.text, font,
-                          {t.roomEnd.x() - t.at.x(), t.roomEnd.y() - t.at.y()}));
+        out.push_back(
+            fit(controlName(main, t.name), t.text, font, {t.roomEnd.x() - t.at.x(), t.roomEnd.y() - t.at.y()}));
 }
 
 // A tree item's text starts right of its indentation and the item margin.

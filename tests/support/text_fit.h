@@ -16,8 +16,8 @@ struct FontSpec;
 struct TextOverflow {
     QString control;  // "window caption/control name"
     QString text;
-    int width = 0;    // pixels beyond the right edge of the room for the text
-    int height = 0;   // pixels of line height beyond the room's height
+    int width = 0;   // pixels beyond the right edge of the room for the text
+    int height = 0;  // pixels of line height beyond the room's height
     int total() const { return width + height; }
 };
 

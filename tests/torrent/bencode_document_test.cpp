@@ -1,5 +1,5 @@
-#include "torrent/bencode.h"
 #include "torrent/bencode_document.h"
+#include "torrent/bencode.h"
 
 #include <gtest/gtest.h>
 
@@ -80,9 +80,8 @@ TEST_P(OpenEnds, KeepWhatWasReadAndSayIncomplete) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, OpenEnds,
-                         ::testing::Values(OpenEndCase{"l", {}}, OpenEndCase{"ll", {"le"}},
-                                           OpenEndCase{"ld", {"de"}}, OpenEndCase{"ld1:a", {"de"}},
-                                           OpenEndCase{"ld1:ai1e1:b", {"d1:ai1ee"}},
+                         ::testing::Values(OpenEndCase{"l", {}}, OpenEndCase{"ll", {"le"}}, OpenEndCase{"ld", {"de"}},
+                                           OpenEndCase{"ld1:a", {"de"}}, OpenEndCase{"ld1:ai1e1:b", {"d1:ai1ee"}},
                                            OpenEndCase{"li1eld1:ale", {"i1e", "ld1:aleee"}}));
 
 TEST(BencodeDocument, NotesTheWatchedValueAtTheTopOnly) {
@@ -91,7 +90,7 @@ TEST(BencodeDocument, NotesTheWatchedValueAtTheTopOnly) {
     ASSERT_TRUE(document.watchedFound());
     EXPECT_EQ(input.substr(document.watchedBegin(), document.watchedEnd() - document.watchedBegin()), "d1:ai3ee");
     EXPECT_FALSE(BencodeDocument("d1:xd4:infoi2eee", "info").watchedFound());
-    EXPECT_FALSE(BencodeDocument("d4:info", "info").watchedFound());  // a key without value
+    EXPECT_FALSE(BencodeDocument("d4:info", "info").watchedFound());         // a key without value
     EXPECT_FALSE(BencodeDocument("d4:infoi1e1:xi", "info").watchedFound());  // not bencoded
 }
 
@@ -142,8 +141,8 @@ TEST(BencodeDocument, TwoMillionFilesUnderTheSizeLimitFitTheIndex) {
     torrent.reserve(64u << 20);
     char entry[64];
     for (int i = 0; i < 2000000; ++i)
-        torrent.append(entry, static_cast<std::size_t>(std::snprintf(entry, sizeof entry, "d6:lengthi%de4:pathl8:f%07dee",
-                                                                     1 + i % 9, i)));
+        torrent.append(entry, static_cast<std::size_t>(
+                                  std::snprintf(entry, sizeof entry, "d6:lengthi%de4:pathl8:f%07dee", 1 + i % 9, i)));
     torrent += "e4:name5:small12:piece lengthi4194304e6:pieces20:" + std::string(20, 'x') + "ee";
     ASSERT_LE(torrent.size(), 64u << 20);
 

@@ -44,27 +44,28 @@ TEST_P(DecodeTable, DecodesAsWrittenAndReportsTheBytesConsumed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, DecodeTable,
-    ::testing::Values(
-        DecodeCase{"i42e", "i42e", 4}, DecodeCase{"i-42e", "i-42e", 5}, DecodeCase{"i0e", "i0e", 3},
-        // Non-canonical integers are read exactly and consume their whole written form.
-        DecodeCase{"i042e", "i42e", 5}, DecodeCase{"li042ei7ee", "li42ei7ee", 10}, DecodeCase{"i12xe", "i12e", 5},
-        DecodeCase{"i+5e", "i5e", 4}, DecodeCase{"i-0e", "i0e", 4}, DecodeCase{"i 7e", "i7e", 4},
-        DecodeCase{"i9223372036854775807e", "i9223372036854775807e", 21},
-        DecodeCase{"i-9223372036854775808e", "i-9223372036854775808e", 22},
-        DecodeCase{"i9223372036854775808e", "none", 0}, DecodeCase{"i184467440737095516154e", "none", 0},
-        DecodeCase{"ie", "none", 0}, DecodeCase{"i-e", "none", 0}, DecodeCase{"i42", "none", 0},
-        // Byte strings.
-        DecodeCase{"4:spam", "4:spam", 6}, DecodeCase{"0:", "0:", 2}, DecodeCase{"04:spam", "4:spam", 7},
-        DecodeCase{"l04:spami1ee", "l4:spami1ee", 12}, DecodeCase{"4spam", "none", 0}, DecodeCase{"-1:a", "none", 0},
-        DecodeCase{"4x:spam", "none", 0}, DecodeCase{"5:spam", "none", 0}, DecodeCase{"4294967295:", "none", 0},
-        DecodeCase{"99999999999:x", "none", 0}, DecodeCase{"55", "none", 0},
-        // Containers, including those that run into the end of the input.
-        DecodeCase{"le", "le", 2}, DecodeCase{"de", "de", 2}, DecodeCase{"l", "le", 1}, DecodeCase{"d", "de", 1},
-        DecodeCase{"d3:foo", "de", 6}, DecodeCase{"d3:fooi1e3:bari2ee", "d3:bari2e3:fooi1ee", 18},
-        DecodeCase{"d3:fooi1e3:fooi2ee", "d3:fooi2ee", 18}, DecodeCase{"d3:fooe", "none", 0},
-        DecodeCase{"di1ei2ee", "none", 0}, DecodeCase{"dli1ee1:ae", "none", 0}, DecodeCase{"l2:..0", "none", 0},
-        DecodeCase{"d1:xllli", "none", 0}, DecodeCase{"lxe", "none", 0}, DecodeCase{"", "none", 0},
-        DecodeCase{"x", "none", 0}, DecodeCase{"e", "none", 0}));
+    ::testing::Values(DecodeCase{"i42e", "i42e", 4}, DecodeCase{"i-42e", "i-42e", 5}, DecodeCase{"i0e", "i0e", 3},
+                      // Non-canonical integers are read exactly and consume their whole written form.
+                      DecodeCase{"i042e", "i42e", 5}, DecodeCase{"li042ei7ee", "li42ei7ee", 10},
+                      DecodeCase{"i12xe", "i12e", 5}, DecodeCase{"i+5e", "i5e", 4}, DecodeCase{"i-0e", "i0e", 4},
+                      DecodeCase{"i 7e", "i7e", 4}, DecodeCase{"i9223372036854775807e", "i9223372036854775807e", 21},
+                      DecodeCase{"i-9223372036854775808e", "i-9223372036854775808e", 22},
+                      DecodeCase{"i9223372036854775808e", "none", 0}, DecodeCase{"i184467440737095516154e", "none", 0},
+                      DecodeCase{"ie", "none", 0}, DecodeCase{"i-e", "none", 0}, DecodeCase{"i42", "none", 0},
+                      // Byte strings.
+                      DecodeCase{"4:spam", "4:spam", 6}, DecodeCase{"0:", "0:", 2}, DecodeCase{"04:spam", "4:spam", 7},
+                      DecodeCase{"l04:spami1ee", "l4:spami1ee", 12}, DecodeCase{"4spam", "none", 0},
+                      DecodeCase{"-1:a", "none", 0}, DecodeCase{"4x:spam", "none", 0}, DecodeCase{"5:spam", "none", 0},
+                      DecodeCase{"4294967295:", "none", 0}, DecodeCase{"99999999999:x", "none", 0},
+                      DecodeCase{"55", "none", 0},
+                      // Containers, including those that run into the end of the input.
+                      DecodeCase{"le", "le", 2}, DecodeCase{"de", "de", 2}, DecodeCase{"l", "le", 1},
+                      DecodeCase{"d", "de", 1}, DecodeCase{"d3:foo", "de", 6},
+                      DecodeCase{"d3:fooi1e3:bari2ee", "d3:bari2e3:fooi1ee", 18},
+                      DecodeCase{"d3:fooi1e3:fooi2ee", "d3:fooi2ee", 18}, DecodeCase{"d3:fooe", "none", 0},
+                      DecodeCase{"di1ei2ee", "none", 0}, DecodeCase{"dli1ee1:ae", "none", 0},
+                      DecodeCase{"l2:..0", "none", 0}, DecodeCase{"d1:xllli", "none", 0}, DecodeCase{"lxe", "none", 0},
+                      DecodeCase{"", "none", 0}, DecodeCase{"x", "none", 0}, DecodeCase{"e", "none", 0}));
 
 TEST(Decode, BytesAfterTheFirstValueAreIgnored) {
     DecodeReport report;
@@ -136,7 +137,8 @@ TEST(Decode, CanonicalInputRoundTripsExactly) {
     // Random canonical values: encode, decode, encode again.
     const std::function<std::unique_ptr<CAtom>(int)> make = [&](int depth) -> std::unique_ptr<CAtom> {
         switch (depth > 3 ? random() % 2 : random() % 4) {
-        case 0: return std::make_unique<CAtomLong>(static_cast<std::int64_t>(random()) - (1LL << 31));
+        case 0:
+            return std::make_unique<CAtomLong>(static_cast<std::int64_t>(random()) - (1LL << 31));
         case 1: {
             std::string bytes(random() % 40, '\0');
             for (char& c : bytes) c = static_cast<char>(random() % 255 + 1);

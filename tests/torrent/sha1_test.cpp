@@ -24,9 +24,7 @@ const char* engineName(Sha1Engine engine) {
 }
 
 // Lets GoogleTest name the engine in failure messages.
-void PrintTo(Sha1Engine engine, std::ostream* out) {
-    *out << engineName(engine);
-}
+void PrintTo(Sha1Engine engine, std::ostream* out) { *out << engineName(engine); }
 
 namespace {
 

@@ -87,8 +87,8 @@ TEST_F(TorrentTest, WhatIsNotATorrentDoesNotLoad) {
         {"le", LoadError::notDictionary},
         {"4:spam", LoadError::notDictionary},
         {"i1e", LoadError::notDictionary},
-        {"d4:info" + kInfo.substr(0, 60), LoadError::notBencoded},     // cut inside "pieces"
-        {"d4:info" + kInfo, LoadError::truncated},                      // cut before the final 'e'
+        {"d4:info" + kInfo.substr(0, 60), LoadError::notBencoded},  // cut inside "pieces"
+        {"d4:info" + kInfo, LoadError::truncated},                  // cut before the final 'e'
         {"d4:infod6:lengthi1e", LoadError::truncated},
         {"d4:info99999999999:x", LoadError::notBencoded},
         // Nothing for a link to name.
@@ -116,7 +116,9 @@ TEST_F(TorrentTest, Trackers) {
         {"8:announce15:HTTP://H:6969/A", "h:6969;"},
         {"8:announce17:http://h/announce", "h:80;"},
         {"8:announce13:http://h:6969", ""},  // no '/' after the port
-        {"8:announce13:http://h:6969" "13:announce-listll13:http://h:6969ee", "h:6969;"},
+        {"8:announce13:http://h:6969"
+         "13:announce-listll13:http://h:6969ee",
+         "h:6969;"},
         {"8:announce1:x13:announce-listll15:h:6969/announceee", "h:6969;"},
         {"8:announce1:x13:announce-listll21:udp://h:6969/announceee", "udp:0;"},
         {"8:announce1:x13:announce-listl22:http://A:6969/announce11:h2/announcee", "a:6969;h2:80;"},
@@ -136,8 +138,10 @@ TEST_F(TorrentTest, TextsNumbersAndFiles) {
         "5:filesl"
         "d6:lengthi3221225472e4:pathl1:a5:b.txtee"
         "d6:lengthi7e4:pathl1:ceee";
-    auto info = read("d7:comment2:hi10:created by4:tool13:creation datei0e"
-                     "4:infod" + files + "4:name3:m\0n12:piece lengthi32768e6:pieces41:"s + std::string(41, 'x') + "ee");
+    auto info = read(
+        "d7:comment2:hi10:created by4:tool13:creation datei0e"
+        "4:infod" +
+        files + "4:name3:m\0n12:piece lengthi32768e6:pieces41:"s + std::string(41, 'x') + "ee");
     EXPECT_EQ(info->comment, "hi");
     EXPECT_EQ(info->createdBy, "tool");
     EXPECT_EQ(info->name, "m n");
@@ -198,7 +202,7 @@ TEST(CreationDate, LocalTimeAsOleDate) {
     EXPECT_DOUBLE_EQ(withDate("13:creation datei86400e"), 25570.0);
     EXPECT_DOUBLE_EQ(withDate("13:creation datei1700000000e"), 25569.0 + 1700000000.0 / 86400.0);
     EXPECT_DOUBLE_EQ(withDate("13:creation datei9223372036854775807e"), 25569.0);  // beyond the calendar
-    ASSERT_EQ(setenv("TZ", "CST-8", 1), 0);  // eight hours east of UTC
+    ASSERT_EQ(setenv("TZ", "CST-8", 1), 0);                                        // eight hours east of UTC
     tzset();
     EXPECT_NEAR(withDate(""), 25569.0 + 8.0 / 24.0, 1e-9);
     ASSERT_EQ(setenv("TZ", "UTC", 1), 0);
@@ -210,10 +214,14 @@ TEST(CreationDate, OleDateFromParts) {
     EXPECT_DOUBLE_EQ(*oleDateFromParts(1899, 12, 29, 6, 0, 0), -1.25);  // the time is taken away
     EXPECT_DOUBLE_EQ(*oleDateFromParts(100, 1, 1, 0, 0, 0), kEmptyOleDate);
     EXPECT_DOUBLE_EQ(*oleDateFromParts(2000, 2, 29, 12, 0, 0), 36585.5);
-    for (const auto& bad : std::vector<std::array<int, 6>>{{10000, 1, 1, 0, 0, 0}, {1900, 2, 29, 0, 0, 0},
-                                                            {2001, 13, 1, 0, 0, 0}, {2001, 4, 31, 0, 0, 0},
-                                                            {2001, 1, 0, 0, 0, 0}, {2001, 1, 1, 24, 0, 0},
-                                                            {2001, 1, 1, 0, 60, 0}, {2001, 1, 1, 0, 0, 60}})
+    for (const auto& bad : std::vector<std::array<int, 6>>{{10000, 1, 1, 0, 0, 0},
+                                                           {1900, 2, 29, 0, 0, 0},
+                                                           {2001, 13, 1, 0, 0, 0},
+                                                           {2001, 4, 31, 0, 0, 0},
+                                                           {2001, 1, 0, 0, 0, 0},
+                                                           {2001, 1, 1, 24, 0, 0},
+                                                           {2001, 1, 1, 0, 60, 0},
+                                                           {2001, 1, 1, 0, 0, 60}})
         EXPECT_FALSE(oleDateFromParts(bad[0], bad[1], bad[2], bad[3], bad[4], bad[5]).has_value());
 }
 

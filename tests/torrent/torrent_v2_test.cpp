@@ -1,7 +1,7 @@
 // BitTorrent v2 facts: swarms, the SHA-256 info hash over the info bytes as written, file-tree totals.
+#include "torrent/torrent_v2.h"
 #include "torrent/torrent.h"
 #include "torrent/torrent_file_info.h"
-#include "torrent/torrent_v2.h"
 
 #include "support/test_support.h"
 
@@ -39,11 +39,9 @@ TEST(TorrentV2, SwarmsFollowMetaVersionAndPieces) {
         std::string info;
         bool v2, v2Only;
     } cases[] = {
-        {"d4:name1:x6:pieces0:e", false, false},
-        {"d12:meta versioni2e4:name1:xe", true, true},
-        {"d12:meta versioni2e6:pieces0:e", true, false},  // hybrid
-        {"d12:meta versioni1e4:name1:xe", false, false},
-        {"d12:meta version1:2e", false, false},             // not an integer
+        {"d4:name1:x6:pieces0:e", false, false},         {"d12:meta versioni2e4:name1:xe", true, true},
+        {"d12:meta versioni2e6:pieces0:e", true, false},                                          // hybrid
+        {"d12:meta versioni1e4:name1:xe", false, false}, {"d12:meta version1:2e", false, false},  // not an integer
         {"d12:meta versioni3ee", false, false},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,5 @@
-#include "torrent/load_reason.h"
 #include "torrent/tracker_urls.h"
+#include "torrent/load_reason.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ TEST(TrackerUrls, AnnounceListTierByTierElseAnnounceEachOnce) {
         Urls urls;
     } cases[] = {
         {"announce alone", "8:announce8:http://a", {"http://a"}},
-        {"announce-list hides announce", "8:announce8:http://a13:announce-listll8:http://bel8:http://cee",
+        {"announce-list hides announce",
+         "8:announce8:http://a13:announce-listll8:http://bel8:http://cee",
          {"http://b", "http://c"}},
         {"tiers in order, entries in order", "13:announce-listll3:t1a3:t1bel3:t2aee", {"t1a", "t1b", "t2a"}},
         {"duplicates keep their first place", "13:announce-listll1:x1:yel1:y1:xe1:zee", {"x", "y", "z"}},

@@ -39,12 +39,12 @@ private:
     void showDecryptedTextMenu(const QPoint& viewportPosition);
 
     QLabel pathLabel_{QStringLiteral("将要解密的文件路径："), this};  // 标签1
-    QLineEdit pathEdit_{this};                                            // 编辑框1
-    QPushButton chooseButton_{QStringLiteral("选 择"), this};            // 按钮1
-    QLabel passwordLabel_{QStringLiteral("解密密码："), this};           // 标签2
-    QLineEdit passwordEdit_{this};                                        // 编辑框3
-    QPushButton decryptButton_{QStringLiteral("开始解密"), this};        // 按钮2
-    QPlainTextEdit decryptedText_{this};                                  // 编辑框2
+    QLineEdit pathEdit_{this};                                        // 编辑框1
+    QPushButton chooseButton_{QStringLiteral("选 择"), this};         // 按钮1
+    QLabel passwordLabel_{QStringLiteral("解密密码："), this};        // 标签2
+    QLineEdit passwordEdit_{this};                                    // 编辑框3
+    QPushButton decryptButton_{QStringLiteral("开始解密"), this};     // 按钮2
+    QPlainTextEdit decryptedText_{this};                              // 编辑框2
     QMenu copyMenu_{QStringLiteral("复制"), this};
 
     // The dialog remembers its file name for as long as the window is open.

@@ -43,28 +43,28 @@ public:
 
     // The controls, by the role of their form names.
     struct Controls {
-        TitleStrip* strip;             // 画板1
-        QPushButton* singleButton;     // 单转按钮
-        QPushButton* batchButton;      // 批转按钮
-        QPushButton* decryptButton;    // 解密按钮
-        QCheckBox* encryptCheckBox;    // 加密选择框
-        QCheckBox* namesCheckBox;      // 加名称选择框
-        QLabel* passwordLabel;         // 标签1
-        QLineEdit* passwordEdit;       // 加密编辑框
-        BannerBox* banner;             // 图片框1
-        QPlainTextEdit* notice;        // 编辑框1
-        QLabel* folderLabel;           // 透明标签2
-        QLabel* fileLabel;             // 透明标签3
-        QLabel* arrowLabel;            // 透明标签1
-        QLabel* thanksLabel;           // 透明标签4
-        QTableView* sourceList;        // 超级列表框1
-        QTableView* linkTable;         // 超级列表框2
+        TitleStrip* strip;           // 画板1
+        QPushButton* singleButton;   // 单转按钮
+        QPushButton* batchButton;    // 批转按钮
+        QPushButton* decryptButton;  // 解密按钮
+        QCheckBox* encryptCheckBox;  // 加密选择框
+        QCheckBox* namesCheckBox;    // 加名称选择框
+        QLabel* passwordLabel;       // 标签1
+        QLineEdit* passwordEdit;     // 加密编辑框
+        BannerBox* banner;           // 图片框1
+        QPlainTextEdit* notice;      // 编辑框1
+        QLabel* folderLabel;         // 透明标签2
+        QLabel* fileLabel;           // 透明标签3
+        QLabel* arrowLabel;          // 透明标签1
+        QLabel* thanksLabel;         // 透明标签4
+        QTableView* sourceList;      // 超级列表框1
+        QTableView* linkTable;       // 超级列表框2
     };
 
     // The dialogs, message boxes and clipboard that the commands use.
     struct Dialogs {
-        FileDialogPort& openDialog;     // 通用对话框1
-        FileDialogPort& saveDialog;     // 通用对话框2
+        FileDialogPort& openDialog;  // 通用对话框1
+        FileDialogPort& saveDialog;  // 通用对话框2
         FolderBrowserPort& folderBrowser;
         MessagePort& messages;
         ClipboardPort& clipboard;

@@ -5,9 +5,9 @@
 
 #include "kernel/ports.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPointer>
-#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -104,9 +104,9 @@ class QtFileDialogPort final : public FileDialogPort {
 public:
     struct Settings {
         QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
-        QString title;           // empty: the toolkit's default title
-        QString nameFilter;      // in Qt's form, "Label (*.ext)"
-        QString defaultSuffix;   // added to a name typed without extension
+        QString title;          // empty: the toolkit's default title
+        QString nameFilter;     // in Qt's form, "Label (*.ext)"
+        QString defaultSuffix;  // added to a name typed without extension
     };
     QtFileDialogPort(QWidget* parent, Settings settings) : parent_(parent), settings_(std::move(settings)) {}
     bool run() override;

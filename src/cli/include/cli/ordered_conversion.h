@@ -22,7 +22,7 @@ struct ConversionInput {
     FileLocation location;
     FileKinds kinds = FileKinds::regularOrPipe;
     std::shared_ptr<const OpenFolder> folder;  // keeps location.folderFd open until it is read
-    std::string failure;                        // when set: not read, this is what went wrong
+    std::string failure;                       // when set: not read, this is what went wrong
 };
 
 using Conversion = Result<TorrentFacts, LoadError>;

@@ -12,8 +12,8 @@
 
 // Who may read a file made new (an existing one keeps its own permissions).
 enum class NewFileAccess {
-    byUmask,      // 0666 less the umask, like a plain create
-    ownerOnly,    // 0600 less the umask: secret content
+    byUmask,    // 0666 less the umask, like a plain create
+    ownerOnly,  // 0600 less the umask: secret content
 };
 
 // Writes a new version of a file piece by piece: the bytes go to a temporary file in the target's

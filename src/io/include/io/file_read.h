@@ -2,8 +2,8 @@
 
 #include "io/result.h"
 
-#include <cstddef>
 #include <fcntl.h>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>

@@ -6,9 +6,9 @@
 #include "io/file_descriptor.h"
 #include "io/result.h"
 
+#include <sys/stat.h>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 
 // Why a file could not be written; the errno comes with each.
 enum class WriteError {
@@ -22,8 +22,8 @@ enum class WriteError {
 };
 
 struct WriteTarget {
-    FileDescriptor folder;            // O_PATH
-    std::string name;                 // one component
+    FileDescriptor folder;  // O_PATH
+    std::string name;       // one component
     // What is there now (lstat), when anything is: no symbolic link, but for the /proc case below.
     std::optional<struct stat> file;
 };

@@ -49,8 +49,7 @@ public:
 private:
     using Writer = std::variant<AtomicFileWriter, DescriptorWriter>;
     LinkExport(Writer writer, bool withNames, const std::optional<std::string>& key, std::string buffer);
-    static Result<LinkExport, ExportError> start(Writer writer, bool withNames,
-                                                 const std::optional<std::string>& key);
+    static Result<LinkExport, ExportError> start(Writer writer, bool withNames, const std::optional<std::string>& key);
     Result<void, ExportError> flush();
 
     Writer writer_;

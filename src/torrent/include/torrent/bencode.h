@@ -71,8 +71,7 @@ public:
     CAtomString(const void* bytes, std::int32_t count) { assignBytes(bytes, count); }
     explicit CAtomString(std::string bytes) : owned_(std::move(bytes)) {}
     // Refers to bytes that `owner` keeps alive instead of copying them; copies share them too.
-    CAtomString(std::string_view bytes, std::shared_ptr<const void> owner)
-        : shared_(bytes), owner_(std::move(owner)) {}
+    CAtomString(std::string_view bytes, std::shared_ptr<const void> owner) : shared_(bytes), owner_(std::move(owner)) {}
     bool isStringAtom() const override { return true; }
     std::int64_t encodedSize() const override;
     std::int64_t textLength() const override { return static_cast<std::int64_t>(bytes().size()); }

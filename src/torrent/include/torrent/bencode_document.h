@@ -47,10 +47,14 @@ public:
     explicit operator bool() const { return words_ != nullptr; }
     BencodeKind kind() const {
         switch (bytes_[offset()]) {
-        case 'i': return BencodeKind::integer;
-        case 'l': return BencodeKind::list;
-        case 'd': return BencodeKind::dictionary;
-        default: return BencodeKind::string;
+        case 'i':
+            return BencodeKind::integer;
+        case 'l':
+            return BencodeKind::list;
+        case 'd':
+            return BencodeKind::dictionary;
+        default:
+            return BencodeKind::string;
         }
     }
     bool isInteger() const { return words_ && kind() == BencodeKind::integer; }

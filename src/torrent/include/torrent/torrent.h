@@ -93,7 +93,7 @@ private:
     BencodedFile file_;
     BencodeValue metainfo_;  // the top-level dictionary; none until loaded
     BencodeValue info_;      // its "info" value when that is a dictionary, else none
-    CSHA1 infoHash_;  // finalised by load
+    CSHA1 infoHash_;         // finalised by load
     ByteSpan infoSpan_;
     std::string infoHashV2_;
     LoadStatus status_;

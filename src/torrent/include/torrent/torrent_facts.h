@@ -18,12 +18,12 @@ struct ByteSpan {
 };
 
 struct TorrentFacts {
-    std::string name;        // the name's bytes as stored, zero bytes shown as spaces
-    std::string infoHash;    // v1: SHA-1 of the info bytes, 40 lower-case hex digits; empty for v2-only
-    std::string infoHashV2;  // v2: SHA-256 of the info bytes, 64 lower-case hex digits; empty without v2
-    ByteSpan infoSpan;       // where the "info" dictionary stands in the file
-    std::int64_t totalLength = 0;  // of a v2-only torrent: from its "file tree"
-    std::size_t fileCount = 0;     // 1 for a single-file v1 torrent
+    std::string name;                   // the name's bytes as stored, zero bytes shown as spaces
+    std::string infoHash;               // v1: SHA-1 of the info bytes, 40 lower-case hex digits; empty for v2-only
+    std::string infoHashV2;             // v2: SHA-256 of the info bytes, 64 lower-case hex digits; empty without v2
+    ByteSpan infoSpan;                  // where the "info" dictionary stands in the file
+    std::int64_t totalLength = 0;       // of a v2-only torrent: from its "file tree"
+    std::size_t fileCount = 0;          // 1 for a single-file v1 torrent
     std::vector<std::string> trackers;  // the tracker addresses as written, when collected (see trackerUrls)
 };
 
@@ -31,8 +31,7 @@ enum class TrackerUrls { leftOut, collected };
 
 // Reads a torrent file and gives its facts, or why it is not a torrent. Builds nothing else (no
 // dates or file paths, and tracker addresses only when asked for).
-Result<TorrentFacts, LoadError> readTorrentFacts(const std::string& path,
-                                                 TrackerUrls trackers = TrackerUrls::leftOut);
+Result<TorrentFacts, LoadError> readTorrentFacts(const std::string& path, TrackerUrls trackers = TrackerUrls::leftOut);
 // The same for a file of the given kinds, where `location` says.
 Result<TorrentFacts, LoadError> readTorrentFacts(const FileLocation& location, FileKinds kinds,
                                                  TrackerUrls trackers = TrackerUrls::leftOut);

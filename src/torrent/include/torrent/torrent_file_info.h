@@ -14,17 +14,17 @@ inline constexpr double kEmptyOleDate = -657434.0;
 
 // The facts about one torrent file that conversion works with.
 struct TorrentFileInfo {
-    std::string trackers;   // "host:port;" for each tracker endpoint
+    std::string trackers;  // "host:port;" for each tracker endpoint
     std::string comment;
     std::string createdBy;
-    std::string name;       // the name's bytes as stored, zero bytes shown as spaces
+    std::string name;  // the name's bytes as stored, zero bytes shown as spaces
     std::int64_t totalLength = 0;
     std::int32_t pieceLength = 0;
     std::int32_t pieceCount = 0;
     std::vector<std::int64_t> fileLengths;
     std::vector<std::string> filePaths;
-    std::string infoHash;   // 40 lower-case hex digits; empty when the file is not a torrent or has no v1 swarm
-    std::string infoHashV2; // 64 lower-case hex digits for a torrent with a v2 swarm; else empty
+    std::string infoHash;    // 40 lower-case hex digits; empty when the file is not a torrent or has no v1 swarm
+    std::string infoHashV2;  // 64 lower-case hex digits for a torrent with a v2 swarm; else empty
     double creationDate = kEmptyOleDate;  // local time, OLE Automation date
 };
 
