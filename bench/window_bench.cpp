@@ -16,6 +16,7 @@
 #include "support/gui_fixture.h"
 #include "support/loopback_server.h"
 #include "support/modal_answerer.h"
+#include "support/scan_bomb.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -108,24 +109,6 @@ void benchDecryption(const char* label, const QString& path) {
         },
         [&] { return !window.decrypting(); });
     printHeld(label, held);
-}
-
-// A progressive JPEG of a grey 1280 x 1280 picture with its last scan repeated `extraScans` times.
-std::string scanBomb(int extraScans) {
-    QImage image(1280, 1280, QImage::Format_RGB32);
-    image.fill(QColor(128, 128, 128));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    writer.write(image);
-    const std::string jpeg = bytes.toStdString();
-    const std::size_t end = jpeg.size() - 2;
-    const std::size_t lastScan = jpeg.rfind("\xFF\xDA");
-    std::string bomb = jpeg.substr(0, end);
-    for (int i = 0; i < extraScans; ++i) bomb += jpeg.substr(lastScan, end - lastScan);
-    return bomb + jpeg.substr(end);
 }
 
 // What Qt's JPEG decoder alone takes for these bytes, without the scan check.

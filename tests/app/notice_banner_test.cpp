@@ -4,6 +4,7 @@
 
 #include "support/gui_fixture.h"
 #include "support/loopback_server.h"
+#include "support/scan_bomb.h"
 
 #include "app/background_fetch.h"
 #include "app/banner_box.h"
@@ -43,26 +44,6 @@ std::string pictureBytes(const char* format = "BMP") {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes.toStdString();
-}
-
-// A progressive JPEG of one grey 1280 x 1280 picture, with its last scan repeated `extraScans`
-// times more: each repetition is a dozen bytes, yet the decoder goes through all 25,600 blocks
-// of the picture for it, about a millisecond. 100,000 of them keep it busy for minutes.
-std::string scanBomb(int extraScans) {
-    QImage image(1280, 1280, QImage::Format_RGB32);
-    image.fill(QColor(128, 128, 128));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    writer.write(image);
-    const std::string jpeg = bytes.toStdString();
-    const std::size_t end = jpeg.size() - 2;  // the end-of-image marker
-    const std::size_t lastScan = jpeg.rfind("\xFF\xDA");
-    std::string bomb = jpeg.substr(0, end);
-    for (int i = 0; i < extraScans; ++i) bomb += jpeg.substr(lastScan, end - lastScan);
-    return bomb + jpeg.substr(end);
 }
 
 // A BMP header that claims 30000 × 30000 pixels of 24 bits, and no pixel data.
