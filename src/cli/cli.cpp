@@ -19,7 +19,6 @@
 #include "torrent/torrent_facts.h"
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,15 +58,6 @@ private:
     const bool& stopped_;
     std::size_t found_ = 0;
 };
-
-bool isFolder(const std::string& path) {
-    const int fd = openLongPath(AT_FDCWD, path, O_PATH | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-    ::close(fd);
-    return folder;
-}
 
 // Files waiting for a worker may each hold their folder open: their number stays well inside the
 // descriptor limit, next to the walk's own folders and the files being read.

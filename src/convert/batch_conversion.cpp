@@ -5,9 +5,7 @@
 #include "kernel/text_encoding.h"
 #include "torrent/torrent_file_info.h"
 
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 namespace {
 
@@ -75,11 +73,6 @@ void reportFolderConverted(ConversionContext& context, const SkippedFiles& skipp
     context.folderLabel.setText(root + kAllFoldersSearched);
     context.fileLabel.setText(root + kAllFilesConverted);
     reportBatchEnd(context, root + "\r\n" + kAllFilesConverted, skipped);
-}
-
-bool isFolder(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_directory(path, error);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "io/folder_walk.h"
 
+#include "io/file_read.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -176,6 +178,15 @@ bool walkFolder(const std::string& root, FolderVisitor& visitor) { return Walk(v
 
 std::string folderPathWithSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+bool isFolder(const std::string& path) {
+    const int fd = openLongPath(AT_FDCWD, path, O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    ::close(fd);
     return folder;
 }
 

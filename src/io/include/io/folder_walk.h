@@ -63,6 +63,8 @@ bool walkFolder(const std::string& root, FolderVisitor& visitor);
 
 // The folder path with '/' appended unless it already ends in one ("/" stays "/").
 std::string folderPathWithSlash(std::string folder);
+// Whether the path names a folder (after following links), whatever the path's length.
+bool isFolder(const std::string& path);
 // Name order: ASCII letters compared without case, ties broken by the raw bytes.
 bool nameOrderLess(std::string_view a, std::string_view b);
 // Whether a name matches "*.torrent", the extension in any letter case.
