@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::array<std::uint32_t, 5> initialState{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0};
-
 inline std::uint32_t loadBigEndian(const std::uint8_t* p) {
     std::uint32_t v;
     std::memcpy(&v, p, sizeof v);
@@ -74,6 +72,13 @@ void CSHA1::portableBlocks(std::uint32_t* state, const std::uint8_t* blocks, std
             state[i] += v[i];
         }
     }
+}
+
+const std::array<std::uint32_t, 5> CSHA1::initialState{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0};
+
+void CSHA1::compress(std::uint32_t* state, const std::uint8_t* blocks, std::size_t count) {
+    static const BlockFunction fastest = hardwareBlocks() ? hardwareBlocks() : &portableBlocks;
+    fastest(state, blocks, count);
 }
 
 CSHA1::CSHA1(Sha1Engine engine) : blocks_(engine == Sha1Engine::portable ? nullptr : hardwareBlocks()) {

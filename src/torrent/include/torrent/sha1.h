@@ -34,6 +34,11 @@ public:
     const Digest& digest() const { return digest_; }
     void getHash(std::uint8_t* out) const;
 
+    // The five chaining words of an empty message, and the block function of the automatic engine:
+    // for callers that pad their messages themselves (see sha1Many).
+    static const std::array<std::uint32_t, 5> initialState;
+    static void compress(std::uint32_t* state, const std::uint8_t* blocks, std::size_t count);
+
 private:
     static constexpr std::size_t blockSize = 64;
     // Hashes `count` whole blocks read straight from `blocks` into the five chaining words.

@@ -1,0 +1,156 @@
+#include "torrent/sha1_many.h"
+
+#include "sha1_lanes.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64;
+// With fewer messages left in flight than this, finishing them one by one on the single-message
+// block function is faster than running the whole width for them.
+constexpr std::size_t kFewestWorthLanes = 5;
+
+void storeBigEndian(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+void hashOne(std::string_view message, CSHA1::Digest& digest) {
+    CSHA1 sha1;
+    sha1.update(message.data(), message.size());
+    sha1.final();
+    digest = sha1.digest();
+}
+
+// One lane's message: its whole blocks straight from the caller's memory, then the padded rest
+// (one or two blocks) from the lane's own buffer.
+struct Lane {
+    static constexpr std::size_t kIdle = static_cast<std::size_t>(-1);
+    std::size_t message = kIdle;
+    const std::uint8_t* next = nullptr;  // the next block to hash
+    std::size_t blocks = 0;              // left in the current run
+    bool inTail = false;
+    std::size_t tailBlocks = 0;
+    std::array<std::uint8_t, 2 * kBlockSize> tail{};
+
+    void start(std::size_t index, std::string_view bytes) {
+        message = index;
+        const std::size_t whole = bytes.size() / kBlockSize;
+        const std::size_t rest = bytes.size() % kBlockSize;
+        tail.fill(0);
+        std::memcpy(tail.data(), bytes.data() + whole * kBlockSize, rest);
+        tail[rest] = 0x80;
+        tailBlocks = rest + 1 + 8 <= kBlockSize ? 1 : 2;
+        // SHA-1 counts the message length modulo 2^64 bits.
+        const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) << 3;
+        std::uint8_t* count = tail.data() + tailBlocks * kBlockSize - 8;
+        storeBigEndian(count, static_cast<std::uint32_t>(bits >> 32));
+        storeBigEndian(count + 4, static_cast<std::uint32_t>(bits));
+        next = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        blocks = whole;
+        inTail = false;
+        if (blocks == 0) enterTail();
+    }
+    void enterTail() {
+        next = tail.data();
+        blocks = tailBlocks;
+        inTail = true;
+    }
+};
+
+class LaneScheduler {
+public:
+    LaneScheduler(Sha1LanesFunction function, std::span<const std::string_view> messages,
+                  std::span<CSHA1::Digest> digests)
+        : function_(function), messages_(messages), digests_(digests) {}
+
+    void run() {
+        for (;;) {
+            for (std::size_t i = 0; i < kSha1Lanes; ++i)
+                if (lanes_[i].message == Lane::kIdle && nextMessage_ < messages_.size()) startLane(i);
+            const std::size_t busy = static_cast<std::size_t>(std::count_if(
+                lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.message != Lane::kIdle; }));
+            if (busy == 0) return;
+            if (nextMessage_ == messages_.size() && busy < kFewestWorthLanes) {
+                for (std::size_t i = 0; i < kSha1Lanes; ++i)
+                    if (lanes_[i].message != Lane::kIdle) finishAlone(i);
+                return;
+            }
+            advance();
+        }
+    }
+
+private:
+    void startLane(std::size_t i) {
+        lanes_[i].start(nextMessage_, messages_[nextMessage_]);
+        ++nextMessage_;
+        for (std::size_t w = 0; w < 5; ++w) state_[w * kSha1Lanes + i] = CSHA1::initialState[w];
+    }
+
+    // Runs every busy lane to the end of its shortest run. An idle lane reads along with a busy
+    // one (its result is never looked at), so every pointer stays within memory being hashed.
+    void advance() {
+        std::size_t step = static_cast<std::size_t>(-1);
+        const std::uint8_t* anyBusy = nullptr;
+        for (const Lane& lane : lanes_) {
+            if (lane.message == Lane::kIdle) continue;
+            step = std::min(step, lane.blocks);
+            anyBusy = lane.next;
+        }
+        std::array<const std::uint8_t*, kSha1Lanes> rows{};
+        for (std::size_t i = 0; i < kSha1Lanes; ++i)
+            rows[i] = lanes_[i].message == Lane::kIdle ? anyBusy : lanes_[i].next;
+        function_(state_.data(), rows.data(), step);
+        for (std::size_t i = 0; i < kSha1Lanes; ++i) {
+            Lane& lane = lanes_[i];
+            if (lane.message == Lane::kIdle) continue;
+            lane.next += step * kBlockSize;
+            lane.blocks -= step;
+            if (lane.blocks > 0) continue;
+            if (lane.inTail)
+                store(i);
+            else
+                lane.enterTail();
+        }
+    }
+
+    void finishAlone(std::size_t i) {
+        std::array<std::uint32_t, 5> words{};
+        for (std::size_t w = 0; w < 5; ++w) words[w] = state_[w * kSha1Lanes + i];
+        Lane& lane = lanes_[i];
+        CSHA1::compress(words.data(), lane.next, lane.blocks);
+        if (!lane.inTail) CSHA1::compress(words.data(), lane.tail.data(), lane.tailBlocks);
+        for (std::size_t w = 0; w < 5; ++w) state_[w * kSha1Lanes + i] = words[w];
+        store(i);
+    }
+
+    void store(std::size_t i) {
+        CSHA1::Digest& digest = digests_[lanes_[i].message];
+        for (std::size_t w = 0; w < 5; ++w) storeBigEndian(digest.data() + 4 * w, state_[w * kSha1Lanes + i]);
+        lanes_[i].message = Lane::kIdle;
+    }
+
+    Sha1LanesFunction function_;
+    std::span<const std::string_view> messages_;
+    std::span<CSHA1::Digest> digests_;
+    std::size_t nextMessage_ = 0;
+    std::array<Lane, kSha1Lanes> lanes_{};
+    std::array<std::uint32_t, 5 * kSha1Lanes> state_{};
+};
+
+}  // namespace
+
+bool sha1SideBySideAvailable() { return sha1LanesFunction() != nullptr; }
+
+void sha1Many(std::span<const std::string_view> messages, std::span<CSHA1::Digest> digests, Sha1Batching batching) {
+    assert(messages.size() == digests.size());
+    const Sha1LanesFunction lanes = batching == Sha1Batching::sideBySide ? sha1LanesFunction() : nullptr;
+    if (!lanes || messages.size() < kFewestWorthLanes) {
+        for (std::size_t i = 0; i < messages.size(); ++i) hashOne(messages[i], digests[i]);
+        return;
+    }
+    LaneScheduler(lanes, messages, digests).run();
+}

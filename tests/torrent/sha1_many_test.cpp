@@ -1,0 +1,83 @@
+#include "torrent/sha1_many.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+CSHA1::Digest digestOf(std::string_view message) {
+    CSHA1 sha1;
+    sha1.update(message.data(), message.size());
+    sha1.final();
+    return sha1.digest();
+}
+
+struct Batch {
+    const char* what;
+    std::vector<std::size_t> lengths;
+};
+
+std::vector<std::size_t> repeated(std::size_t length, std::size_t times) {
+    return std::vector<std::size_t>(times, length);
+}
+
+std::vector<std::size_t> mixed(std::size_t count, std::size_t longest, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<std::size_t> lengths(count);
+    for (std::size_t& length : lengths) length = random() % (longest + 1);
+    return lengths;
+}
+
+class Sha1ManyTest : public ::testing::TestWithParam<Batch> {};
+
+// Every message gets the digest it gets alone, whatever its length against the block size, how
+// many share the lanes, and which finish first.
+TEST_P(Sha1ManyTest, EachDigestIsTheDigestOfItsMessageAlone) {
+    const std::vector<std::size_t>& lengths = GetParam().lengths;
+    std::size_t total = 0;
+    for (const std::size_t length : lengths) total += length;
+    // One buffer, as the messages are parts of files read whole: the lanes must read no further
+    // than each message's own end.
+    std::string bytes(total, '\0');
+    std::mt19937 random(7);
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    std::vector<std::string_view> messages;
+    std::size_t offset = 0;
+    for (const std::size_t length : lengths) {
+        messages.emplace_back(bytes.data() + offset, length);
+        offset += length;
+    }
+
+    for (const Sha1Batching batching : {Sha1Batching::sideBySide, Sha1Batching::oneByOne}) {
+        std::vector<CSHA1::Digest> digests(messages.size());
+        sha1Many(messages, digests, batching);
+        for (std::size_t i = 0; i < messages.size(); ++i)
+            EXPECT_EQ(digests[i], digestOf(messages[i]))
+                << "message " << i << " of " << messages.size() << ", " << messages[i].size() << " bytes, "
+                << (batching == Sha1Batching::sideBySide ? "side by side" : "one by one");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, Sha1ManyTest,
+    ::testing::Values(Batch{"none", {}}, Batch{"fewer than are worth the lanes", {3, 64, 1000, 65}},
+                      // Around the block size and the room for the length: one or two padded blocks.
+                      Batch{"padding edges", {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 121, 127, 128, 129, 0, 191}},
+                      Batch{"sixteen equal", repeated(1000, 16)}, Batch{"more than the lanes", repeated(300, 53)},
+                      // One long message outlives the rest and is finished alone.
+                      Batch{"one long among short", {100, 200, 300, 70000, 5, 64, 640, 6400, 17, 18, 19, 20}},
+                      Batch{"varied", mixed(200, 5000, 1)}, Batch{"varied and few", mixed(9, 300000, 2)}),
+    [](const ::testing::TestParamInfo<Batch>& batch) {
+        std::string name = batch.param.what;
+        for (char& c : name)
+            if (c == ' ') c = '_';
+        return name;
+    });
+
+}  // namespace
