@@ -59,11 +59,12 @@ private:
     std::size_t found_ = 0;
 };
 
-// Files waiting for a worker may each hold their folder open: their number stays well inside the
-// descriptor limit, next to the walk's own folders and the files being read.
+// Two runs of 32 a job, so that each worker finds its next run waiting. Files waiting for a worker
+// may each hold their folder open: their number stays well inside the descriptor limit, next to the
+// walk's own folders and the files being read.
 std::size_t conversionWindow(unsigned jobs) {
     rlimit limit{};
-    const std::size_t wanted = 32 * static_cast<std::size_t>(jobs);
+    const std::size_t wanted = 64 * static_cast<std::size_t>(jobs);
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
     constexpr std::size_t kReserved = 48;  // standard streams, the walk's folders, the odd library file
     const auto available = static_cast<std::size_t>(limit.rlim_cur);

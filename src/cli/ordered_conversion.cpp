@@ -2,39 +2,74 @@
 
 #include <algorithm>
 
-// Only the facts the command line prints: no dates or file paths to build.
-Conversion OrderedConversion::convert(const ConversionInput& input) const {
-    if (!input.failure.empty()) return failure(LoadError::cannotOpen);
-    return readTorrentFacts(input.location, input.kinds, trackers_);
-}
+namespace {
+
+// Inputs converted together: enough to keep every lane of sha1Many busy while the files of a run
+// finish at different times.
+constexpr std::size_t kRunLength = 32;
+
+}  // namespace
 
 OrderedConversion::OrderedConversion(unsigned jobs, std::size_t window, TrackerUrls trackers, Consumer consume)
-    : trackers_(trackers), consume_(std::move(consume)), slots_(jobs > 1 ? std::max<std::size_t>(window, 1) : 1) {
+    : trackers_(trackers),
+      consume_(std::move(consume)),
+      slots_(jobs > 1 ? std::max<std::size_t>(window, 1) : std::clamp<std::size_t>(window, 1, kRunLength)) {
     if (jobs <= 1) return;
     for (unsigned j = 0; j < jobs; ++j) workers_.emplace_back([this] { work(); });
 }
 
 OrderedConversion::~OrderedConversion() { finish(); }
 
+// Only the facts the command line prints: no dates or file paths to build.
+std::vector<Conversion> OrderedConversion::convertRun(std::size_t first, std::size_t count) const {
+    std::vector<FactsRequest> requests;
+    for (std::size_t i = first; i < first + count; ++i) {
+        const ConversionInput& input = slots_[i % slots_.size()].input;
+        if (input.failure.empty()) requests.push_back({input.location, input.kinds});
+    }
+    std::vector<Conversion> facts = readManyTorrentFacts(requests, trackers_);
+    std::vector<Conversion> results;
+    results.reserve(count);
+    auto next = facts.begin();
+    for (std::size_t i = first; i < first + count; ++i) {
+        if (slots_[i % slots_.size()].input.failure.empty())
+            results.push_back(std::move(*next++));
+        else
+            results.emplace_back(failure(LoadError::cannotOpen));
+    }
+    return results;
+}
+
 void OrderedConversion::add(ConversionInput input) {
     if (workers_.empty()) {
-        Conversion result = convert(input);
-        consume_(input, result);
+        slots_[added_++ % slots_.size()].input = std::move(input);
+        if (added_ - consumed_ == slots_.size()) convertAndConsumeInline();
         return;
     }
     std::unique_lock lock(mutex_);
     while (added_ - consumed_ >= slots_.size()) consumeNext(lock);
     slots_[added_ % slots_.size()].input = std::move(input);
     ++added_;
-    changed_.notify_all();
+    workAdded_.notify_one();
+}
+
+void OrderedConversion::convertAndConsumeInline() {
+    std::vector<Conversion> results = convertRun(consumed_, added_ - consumed_);
+    for (Conversion& result : results) {
+        ConversionInput input = std::move(slots_[consumed_++ % slots_.size()].input);
+        consume_(input, result);
+    }
 }
 
 void OrderedConversion::finish() {
-    if (workers_.empty()) return;
+    if (workers_.empty()) {
+        if (added_ > consumed_) convertAndConsumeInline();
+        return;
+    }
     std::unique_lock lock(mutex_);
     while (consumed_ < added_) consumeNext(lock);
     closing_ = true;
-    changed_.notify_all();
+    workAdded_.notify_all();
     lock.unlock();
     workers_.clear();  // joins them
 }
@@ -42,21 +77,23 @@ void OrderedConversion::finish() {
 void OrderedConversion::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return taken_ < added_ || closing_; });
+        workAdded_.wait(lock, [&] { return taken_ < added_ || closing_; });
         if (taken_ == added_) return;
-        Slot& slot = slots_[taken_++ % slots_.size()];
-        // The slot is not touched by anyone else until its result is there and handed over.
+        const std::size_t first = taken_;
+        const std::size_t count = std::min(kRunLength, added_ - taken_);
+        taken_ += count;
+        // These slots are not touched by anyone else until their results are there and handed over.
         lock.unlock();
-        Conversion result = convert(slot.input);
+        std::vector<Conversion> results = convertRun(first, count);
         lock.lock();
-        slot.result = std::move(result);
-        changed_.notify_all();
+        for (std::size_t i = 0; i < count; ++i) slots_[(first + i) % slots_.size()].result = std::move(results[i]);
+        resultsReady_.notify_all();
     }
 }
 
 void OrderedConversion::consumeNext(std::unique_lock<std::mutex>& lock) {
     Slot& slot = slots_[consumed_ % slots_.size()];
-    changed_.wait(lock, [&] { return slot.result.has_value(); });
+    resultsReady_.wait(lock, [&] { return slot.result.has_value(); });
     Conversion result = std::move(*slot.result);
     slot.result.reset();
     ConversionInput input = std::move(slot.input);
@@ -64,5 +101,4 @@ void OrderedConversion::consumeNext(std::unique_lock<std::mutex>& lock) {
     consume_(input, result);
     lock.lock();
     ++consumed_;
-    changed_.notify_all();
 }

@@ -147,14 +147,20 @@ void CSHA1::final() {
     buffer_.fill(0);
 }
 
+std::string CSHA1::hex(const Digest& digest) {
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    std::string text(2 * digest.size(), '0');
+    for (std::size_t i = 0; i < digest.size(); ++i) {
+        text[2 * i] = hexDigits[digest[i] >> 4];
+        text[2 * i + 1] = hexDigits[digest[i] & 15];
+    }
+    return text;
+}
+
 std::string CSHA1::reportHash(int form) const {
     std::string text;
     if (form == 0) {
-        static constexpr char hexDigits[] = "0123456789abcdef";
-        for (const std::uint8_t byte : digest_) {
-            text += hexDigits[byte >> 4];
-            text += hexDigits[byte & 15];
-        }
+        text = hex(digest_);
     } else if (form == 1) {
         for (const std::uint8_t byte : digest_) {
             if (!text.empty()) {

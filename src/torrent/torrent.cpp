@@ -1,5 +1,6 @@
 #include "torrent/torrent.h"
 
+#include "torrent/sha1_many.h"
 #include "torrent/torrent_v2.h"
 #include "torrent/tracker_urls.h"
 
@@ -109,6 +110,15 @@ std::string percentEscape(const std::uint8_t* bytes, std::size_t count) {
 bool CTorrent::load(const std::string& path) { return load(FileLocation{path}, FileKinds::regular); }
 
 bool CTorrent::load(const FileLocation& location, FileKinds kinds) {
+    if (!loadUnhashed(location, kinds)) return false;
+    const std::string_view infoBytes = file_.bytes.view().substr(infoSpan_.begin, infoSpan_.end - infoSpan_.begin);
+    infoHash_.reset();
+    infoHash_.update(infoBytes.data(), infoBytes.size());
+    infoHash_.final();
+    return true;
+}
+
+bool CTorrent::loadUnhashed(const FileLocation& location, FileKinds kinds) {
     // Nothing of an earlier file stays, whether this one loads or not.
     const auto clear = [this] {
         file_ = {};
@@ -140,11 +150,9 @@ bool CTorrent::load(const FileLocation& location, FileKinds kinds) {
 
     // Peers identify a torrent by the hash of the "info" bytes exactly as they stand in the file.
     infoSpan_ = {document.watchedBegin(), document.watchedEnd()};
-    const std::string_view infoBytes = file_.bytes.view().substr(infoSpan_.begin, infoSpan_.end - infoSpan_.begin);
     infoHash_.reset();
-    infoHash_.update(infoBytes.data(), infoBytes.size());
-    infoHash_.final();
     if (hasV2Swarm(info_)) {
+        const std::string_view infoBytes = file_.bytes.view().substr(infoSpan_.begin, infoSpan_.end - infoSpan_.begin);
         infoHashV2_ = infoHashV2(infoBytes);
         if (infoHashV2_.empty()) return fail(LoadError::outOfMemory);
     }
@@ -217,10 +225,15 @@ std::int32_t CTorrent::getPieceCount() const {
 }
 
 TorrentFacts CTorrent::facts(TrackerUrls trackers) const {
-    TorrentFacts facts;
-    facts.name = getName();
+    TorrentFacts facts = factsUnhashed(trackers);
     // A v2-only torrent has no v1 swarm for a btih link to find.
     if (!isV2Only()) facts.infoHash = getInfoHash(InfoHashForm::hex);
+    return facts;
+}
+
+TorrentFacts CTorrent::factsUnhashed(TrackerUrls trackers) const {
+    TorrentFacts facts;
+    facts.name = getName();
     facts.infoHashV2 = infoHashV2_;
     facts.infoSpan = infoSpan_;
     const FileTotals totals = fileTotals();
@@ -236,15 +249,63 @@ Result<TorrentFacts, LoadError> readTorrentFacts(const std::string& path, Tracke
 }
 
 Result<TorrentFacts, LoadError> readTorrentFacts(const FileLocation& location, FileKinds kinds, TrackerUrls trackers) {
-    // Memory that cannot be had fails this file only.
-    try {
-        CTorrent torrent;
-        if (!torrent.load(location, kinds))
-            return failure(torrent.loadStatus().error, torrent.loadStatus().systemError);
-        return torrent.facts(trackers);
-    } catch (const std::bad_alloc&) {
-        return failure(LoadError::outOfMemory);
+    const FactsRequest request{location, kinds};
+    return std::move(readManyTorrentFacts({&request, 1}, trackers).front());
+}
+
+std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<const FactsRequest> requests,
+                                                                  TrackerUrls trackers) {
+    // A file whose info bytes wait for their hash; its bytes are kept, the decoder's index is not.
+    struct Waiting {
+        std::size_t result;
+        FileBytes file;
+        std::string_view infoBytes;
+    };
+    constexpr std::size_t kHeldBytes = 16u << 20;
+    // All the room is taken first, so that hashing allocates nothing and running out of memory
+    // can fail only the file being read.
+    std::vector<Result<TorrentFacts, LoadError>> results;
+    results.reserve(requests.size());
+    std::vector<Waiting> waiting;
+    waiting.reserve(requests.size());
+    std::vector<std::string_view> messages;
+    messages.reserve(requests.size());
+    std::vector<CSHA1::Digest> digests(requests.size());
+    std::size_t heldBytes = 0;
+    const auto hashWaiting = [&] {
+        messages.clear();
+        for (const Waiting& file : waiting) messages.push_back(file.infoBytes);
+        sha1Many(messages, std::span(digests).first(messages.size()));
+        for (std::size_t i = 0; i < waiting.size(); ++i) results[waiting[i].result]->infoHash = CSHA1::hex(digests[i]);
+        waiting.clear();
+        heldBytes = 0;
+    };
+    for (const FactsRequest& request : requests) {
+        const std::size_t index = results.size();
+        try {
+            CTorrent torrent;
+            if (!torrent.loadUnhashed(request.location, request.kinds)) {
+                results.emplace_back(failure(torrent.loadStatus().error, torrent.loadStatus().systemError));
+                continue;
+            }
+            results.emplace_back(torrent.factsUnhashed(trackers));
+            // A v2-only torrent has no v1 swarm for a btih link to find.
+            if (torrent.isV2Only()) continue;
+            const ByteSpan span = torrent.infoSpan_;
+            const FileBytes& file = torrent.file_.bytes;
+            waiting.push_back({index, file, file.view().substr(span.begin, span.end - span.begin)});
+            heldBytes += file.size;
+            if (heldBytes >= kHeldBytes) hashWaiting();
+        } catch (const std::bad_alloc&) {
+            // Memory that cannot be had fails this file only.
+            if (results.size() == index)
+                results.emplace_back(failure(LoadError::outOfMemory));
+            else
+                results[index] = failure(LoadError::outOfMemory);
+        }
     }
+    hashWaiting();
+    return results;
 }
 
 std::int64_t CTorrent::getTotalLength() const { return fileTotals().length; }

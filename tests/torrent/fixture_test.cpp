@@ -1,6 +1,7 @@
 // Real torrents made by mktorrent, transmission-create and libtorrent, and hand-made odd ones
 // (tests/fixtures/README.md says how each was made). Their expected hashes come from libtorrent.
 #include "torrent/load_reason.h"
+#include "torrent/torrent_facts.h"
 #include "torrent/torrent_file_info.h"
 
 #include "support/test_support.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <list>
 #include <sstream>
 
 namespace {
@@ -68,6 +70,50 @@ TEST(Fixtures, InfoHashesAndNamesMatchTheReference) {
             EXPECT_EQ(info->infoHash, row.libtorrent);
         }
         EXPECT_EQ(hexOf(info->name), row.nameHex);
+    }
+}
+
+// Many files read together have their info hashes computed side by side: each result must be the
+// one the file gives alone, in the same order, whatever lies between (failures, v2-only torrents,
+// files big enough to be hashed before the rest are read).
+TEST(Fixtures, ManyReadTogetherGiveWhatEachGivesAlone) {
+    testing_support::TempDir dir;
+    const std::string bigPieces(9u << 20, 'p');
+    std::list<FileLocation> locations;  // stable addresses for the requests
+    std::vector<std::string> expected;  // the "ours" column: a v1 hash, a v2 hash or "-"
+    const auto add = [&](const std::string& path, const std::string& ours) {
+        locations.push_back(FileLocation{path});
+        expected.push_back(ours);
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const FixtureRow& row : fixtureRows()) add(testing_support::fixture(row.file).string(), row.ours);
+        add((dir.path() / "missing.torrent").string(), "-");
+        const std::string big = "d4:infod6:lengthi1e4:name1:" + std::to_string(round) +
+                                "12:piece lengthi16384e6:pieces" + std::to_string(bigPieces.size()) + ":" + bigPieces +
+                                "ee";
+        const std::string bigPath = dir.write("big" + std::to_string(round) + ".torrent", big).string();
+        add(bigPath, readTorrentFacts(bigPath)->infoHash);
+    }
+    std::vector<FactsRequest> requests;
+    for (const FileLocation& location : locations) requests.push_back({location, FileKinds::regular});
+
+    const auto many = readManyTorrentFacts(requests);
+    ASSERT_EQ(many.size(), requests.size());
+    auto location = locations.begin();
+    for (std::size_t i = 0; i < many.size(); ++i, ++location) {
+        SCOPED_TRACE(location->path);
+        const auto alone = readTorrentFacts(location->path);
+        ASSERT_EQ(bool(many[i]), bool(alone));
+        if (!alone) {
+            EXPECT_EQ(expected[i], "-");
+            EXPECT_EQ(many[i].error().code, alone.error().code);
+            continue;
+        }
+        EXPECT_EQ(expected[i].size() == 64 ? many[i]->infoHashV2 : many[i]->infoHash, expected[i]);
+        EXPECT_EQ(many[i]->infoHash, alone->infoHash);
+        EXPECT_EQ(many[i]->infoHashV2, alone->infoHashV2);
+        EXPECT_EQ(many[i]->name, alone->name);
+        EXPECT_EQ(many[i]->fileCount, alone->fileCount);
     }
 }
 

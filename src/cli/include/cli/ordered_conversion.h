@@ -28,9 +28,12 @@ struct ConversionInput {
 using Conversion = Result<TorrentFacts, LoadError>;
 
 // Converts inputs as they are added, on `jobs` threads, and hands each result to `consume` on the
-// adding thread in the order they were added. At most `window` inputs wait or are converted at a
-// time: adding one more first hands over the results before it, so memory stays flat however many
-// inputs come. Tracker addresses are read only when `trackers` says so (full links need them).
+// adding thread in the order they were added. Inputs are converted in runs of consecutive ones, so
+// that their info hashes are computed side by side (readManyTorrentFacts); with one job the adding
+// thread converts each run once it is complete or finish() is called. At most `window` inputs wait
+// or are converted at a time: adding one more first hands over the results before it, so memory
+// stays flat however many inputs come. Tracker addresses are read only when `trackers` says so
+// (full links need them).
 class OrderedConversion {
 public:
     using Consumer = std::function<void(const ConversionInput& input, Conversion& result)>;
@@ -48,7 +51,9 @@ private:
         ConversionInput input;
         std::optional<Conversion> result;
     };
-    Conversion convert(const ConversionInput& input) const;
+    // The results of the slots first .. first + count - 1 (counted round the ring).
+    std::vector<Conversion> convertRun(std::size_t first, std::size_t count) const;
+    void convertAndConsumeInline();
     void work();
     void consumeNext(std::unique_lock<std::mutex>& lock);
 
@@ -56,7 +61,8 @@ private:
     Consumer consume_;
     std::vector<Slot> slots_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable workAdded_;  // or closing
+    std::condition_variable resultsReady_;
     std::size_t added_ = 0, taken_ = 0, consumed_ = 0;
     bool closing_ = false;
     std::vector<std::jthread> workers_;

@@ -32,6 +32,8 @@ public:
     // space. Any other form: "Error: Unknown report type!".
     std::string reportHash(int form) const;
     const Digest& digest() const { return digest_; }
+    // A digest as 40 lower-case hex digits (form 0 of reportHash).
+    static std::string hex(const Digest& digest);
     void getHash(std::uint8_t* out) const;
 
     // The five chaining words of an empty message, and the block function of the automatic engine:

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,12 @@ public:
     TorrentFacts facts(TrackerUrls trackers = TrackerUrls::leftOut) const;
 
 private:
+    friend std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<const FactsRequest> requests,
+                                                                             TrackerUrls trackers);
+    // load and facts without the v1 info hash, which readManyTorrentFacts computes for many files at once.
+    bool loadUnhashed(const FileLocation& location, FileKinds kinds);
+    TorrentFacts factsUnhashed(TrackerUrls trackers) const;
+
     struct FileEntryView {
         std::int64_t length;
         BencodeValue path;  // a list whose every item is a byte string

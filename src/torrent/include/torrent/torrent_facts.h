@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,3 +36,15 @@ Result<TorrentFacts, LoadError> readTorrentFacts(const std::string& path, Tracke
 // The same for a file of the given kinds, where `location` says.
 Result<TorrentFacts, LoadError> readTorrentFacts(const FileLocation& location, FileKinds kinds,
                                                  TrackerUrls trackers = TrackerUrls::leftOut);
+
+// One file for readManyTorrentFacts.
+struct FactsRequest {
+    const FileLocation& location;
+    FileKinds kinds;
+};
+
+// readTorrentFacts for each file, in order, with the info hashes of many files computed side by
+// side (see sha1Many): several times faster on processors with wide vector registers. Files stay
+// in memory until hashed, never much more than 16 MiB of them besides the one being read.
+std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<const FactsRequest> requests,
+                                                                  TrackerUrls trackers = TrackerUrls::leftOut);
