@@ -51,7 +51,7 @@ asan: deps
 bench: deps
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench
-	@echo "== SHA-1: CSHA1 against OpenSSL, 1 KiB and 64 KiB =="
+	@echo "== SHA-1: sixteen messages side by side (AVX-512) and one by one, CSHA1 against OpenSSL, 1 KiB and 64 KiB =="
 	@$(BENCH_BUILD)/bin/sha1_bench --benchmark_min_time=0.5 --benchmark_filter='/(1024|65536)$$'
 	@echo
 	@echo "== Torrent reading: readTorrentFileInfo (file, decode, info hash), decodeAtom, and the decoder's index alone =="

@@ -1,10 +1,12 @@
 #include "torrent/sha1.h"
+#include "torrent/sha1_many.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -49,8 +51,30 @@ void openssl(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// Sixteen messages of the given size at once, as the info hashes of a run of torrent files.
+void many(benchmark::State& state, Sha1Batching batching) {
+    constexpr std::size_t kMessages = 16;
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const auto data = input(size * kMessages);
+    std::vector<std::string_view> messages;
+    for (std::size_t i = 0; i < kMessages; ++i)
+        messages.emplace_back(reinterpret_cast<const char*>(data.data()) + i * size, size);
+    std::vector<CSHA1::Digest> digests(kMessages);
+    for (auto _ : state) {
+        sha1Many(messages, digests, batching);
+        benchmark::DoNotOptimize(digests.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMessages) * state.range(0));
+}
+
+void manySideBySide(benchmark::State& state) { many(state, Sha1Batching::sideBySide); }
+
+void manyOneByOne(benchmark::State& state) { many(state, Sha1Batching::oneByOne); }
+
 }  // namespace
 
+BENCHMARK(manySideBySide)->Arg(1 << 10)->Arg(64 << 10);
+BENCHMARK(manyOneByOne)->Arg(1 << 10)->Arg(64 << 10);
 BENCHMARK(csha1Automatic)->Arg(1 << 10)->Arg(64 << 10);
 BENCHMARK(csha1Portable)->Arg(1 << 10)->Arg(64 << 10);
 BENCHMARK(openssl)->Arg(1 << 10)->Arg(64 << 10);

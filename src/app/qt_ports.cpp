@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QThread>
 
 #include <algorithm>
@@ -119,14 +121,23 @@ QtTextEditPort::Blocks QtTextEditPort::blocksOf(const QString& lines) {
     return result;
 }
 
-void QtTextEditPort::show(const Blocks& blocks) {
-    edit_.setPlainText(blocks.text);
-    QTextBlock block = edit_.document()->begin();
+namespace {
+
+// Marks the blocks that continue the line of the block before them.
+void markContinuations(QTextDocument& document, const std::vector<int>& continuations) {
+    QTextBlock block = document.begin();
     int number = 0;
-    for (const int continuation : blocks.continuations) {
+    for (const int continuation : continuations) {
         for (; number < continuation; ++number) block = block.next();
         block.setUserState(kContinuesLine);
     }
+}
+
+}  // namespace
+
+void QtTextEditPort::show(const Blocks& blocks) {
+    edit_.setPlainText(blocks.text);
+    markContinuations(*edit_.document(), blocks.continuations);
 }
 
 void QtTextEditPort::setText(const std::string& text) {
@@ -134,15 +145,39 @@ void QtTextEditPort::setText(const std::string& text) {
     show(blocksOf(QString::fromStdString(text)));
 }
 
+// The text is made, cut into blocks and put into a document of its own on a worker thread: up to
+// 64 MiB of text is some hundred MiB of document, and filling it on the window's thread would
+// hold the window while every page of that is copied. The window's thread only sets the finished
+// document up and swaps it in, work in the number of blocks, not of characters. Fonts and layout
+// are left to the window's thread: the toolkit's font engines belong to the thread that loads them.
 void QtTextEditPort::setTextMadeBy(std::function<std::string()> make) {
     const unsigned request = ++requests_;
-    auto blocks = std::make_shared<Blocks>();
-    QThread* const thread =
-        QThread::create([make = std::move(make), blocks] { *blocks = blocksOf(QString::fromStdString(make())); });
+    QThread* const window = edit_.thread();
+    auto made = std::make_shared<std::unique_ptr<QTextDocument>>();
+    QThread* const thread = QThread::create([make = std::move(make), made, window] {
+        const Blocks blocks = blocksOf(QString::fromStdString(make()));
+        auto document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        document->setPlainText(blocks.text);
+        markContinuations(*document, blocks.continuations);
+        document->moveToThread(window);
+        *made = std::move(document);
+    });
     // Queued to the window's thread, and dropped with the box; only the latest text is shown.
-    QObject::connect(thread, &QThread::finished, &edit_, [this, request, blocks] {
-        if (request != requests_) return;
-        show(*blocks);
+    QObject::connect(thread, &QThread::finished, &edit_, [this, request, made] {
+        if (request != requests_ || !*made) return;
+        QTextDocument* const document = made->release();
+        document->setParent(&edit_);
+        // Set up as the box's own document is, before there is a layout to redo.
+        const QTextDocument& current = *edit_.document();
+        document->setDefaultFont(current.defaultFont());
+        document->setDefaultTextOption(current.defaultTextOption());
+        document->setDocumentMargin(current.documentMargin());
+        document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+        edit_.setDocument(document);
+        // The document made before goes only now that the box no longer shows it.
+        delete shownDocument_;
+        shownDocument_ = document;
         shownRequest_ = request;
     });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);

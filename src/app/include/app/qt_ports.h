@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QString>
+#include <QTextDocument>
 
 #include <functional>
 #include <vector>
@@ -94,8 +95,9 @@ private:
     void show(const Blocks& blocks);
 
     QPlainTextEdit& edit_;
-    unsigned requests_ = 0;      // texts set so far
-    unsigned shownRequest_ = 0;  // the last of them shown
+    QPointer<QTextDocument> shownDocument_;  // the last made by setTextMadeBy, a child of the box
+    unsigned requests_ = 0;                  // texts set so far
+    unsigned shownRequest_ = 0;              // the last of them shown
 };
 
 // An open or save dialog (Qt's own widgets, so that it looks the same everywhere and tests can
