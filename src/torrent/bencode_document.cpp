@@ -2,12 +2,15 @@
 
 #include "torrent/bencode.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,7 +63,53 @@ std::size_t maxBencodeIndexWords(std::size_t inputBytes) {
     return inputBytes / 4 * 3 + kSpareWords;
 }
 
-void BencodeDocument::FreeWords::operator()(std::uint32_t* words) const { std::free(words); }
+namespace {
+
+// Where indexes live. Converting file after file, each thread reuses one mapping for every index
+// that fits in it, so that no file allocates one: an index taken from the heap lands in a new place
+// each time among the files' buffers, and the pages it wrote stay behind, so a long run's memory
+// would creep up with the number of files. A larger index gets a mapping of its own. When a
+// document goes, its mapping becomes the spare of the thread that lets it go, if that has none,
+// and is unmapped otherwise. Under AddressSanitizer each index is a heap block of its own size, so
+// that a write past its end is caught.
+constexpr std::size_t kSpareIndexBytes = 4u << 20;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kIndexOnHeap = true;
+#else
+constexpr bool kIndexOnHeap = false;
+#endif
+
+struct SpareIndex {
+    void* mapping = nullptr;
+    ~SpareIndex() {
+        if (mapping) ::munmap(mapping, kSpareIndexBytes);
+    }
+};
+thread_local SpareIndex spareIndex;
+
+std::size_t indexBytes(std::size_t words) {
+    const std::size_t bytes = words * sizeof(std::uint32_t);
+    return kIndexOnHeap || bytes > kSpareIndexBytes ? bytes : kSpareIndexBytes;
+}
+
+void* takeIndex(std::size_t bytes) {
+    if (kIndexOnHeap) return std::malloc(bytes);
+    if (bytes == kSpareIndexBytes && spareIndex.mapping) return std::exchange(spareIndex.mapping, nullptr);
+    void* const mapping = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return mapping == MAP_FAILED ? nullptr : mapping;
+}
+
+}  // namespace
+
+void BencodeDocument::FreeWords::operator()(std::uint32_t* words) const {
+    if (kIndexOnHeap)
+        std::free(words);
+    else if (bytes == kSpareIndexBytes && !spareIndex.mapping)
+        spareIndex.mapping = words;
+    else
+        ::munmap(words, bytes);
+}
 
 BencodeDocument::BencodeDocument(const std::uint8_t* buffer, std::size_t end, std::size_t position,
                                  std::string_view watchKey)
@@ -90,7 +139,8 @@ void BencodeDocument::decode(std::size_t position, std::string_view watchKey) {
 
     const std::size_t input = inputEnd_ - position;
     const std::size_t capacity = std::min(input + kMaxBencodeDepth + 1, maxBencodeIndexWords(input));
-    words_.reset(static_cast<std::uint32_t*>(std::malloc(capacity * sizeof(std::uint32_t))));
+    const std::size_t bytes = indexBytes(capacity);
+    words_ = {static_cast<std::uint32_t*>(takeIndex(bytes)), FreeWords{bytes}};
     if (!words_) {
         status_ = DecodeStatus::outOfMemory;
         return;

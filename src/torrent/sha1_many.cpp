@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -30,6 +33,7 @@ void hashOne(std::string_view message, CSHA1::Digest& digest) {
 struct Lane {
     static constexpr std::size_t kIdle = static_cast<std::size_t>(-1);
     std::size_t message = kIdle;
+    std::size_t size = 0;                // of the whole message
     const std::uint8_t* next = nullptr;  // the next block to hash
     std::size_t blocks = 0;              // left in the current run
     bool inTail = false;
@@ -38,6 +42,7 @@ struct Lane {
 
     void start(std::size_t index, std::string_view bytes) {
         message = index;
+        size = bytes.size();
         const std::size_t whole = bytes.size() / kBlockSize;
         const std::size_t rest = bytes.size() % kBlockSize;
         tail.fill(0);
@@ -63,18 +68,20 @@ struct Lane {
 
 class LaneScheduler {
 public:
-    LaneScheduler(Sha1LanesFunction function, std::span<const std::string_view> messages,
-                  std::span<CSHA1::Digest> digests)
-        : function_(function), messages_(messages), digests_(digests) {}
+    LaneScheduler(Sha1LanesFunction function, const Sha1Source& next, const Sha1Sink& done, std::size_t laneBytes)
+        : function_(function), next_(next), done_(done), laneBytes_(laneBytes) {}
 
     void run() {
         for (;;) {
-            for (std::size_t i = 0; i < kSha1Lanes; ++i)
-                if (lanes_[i].message == Lane::kIdle && nextMessage_ < messages_.size()) startLane(i);
+            for (std::size_t i = 0; i < kSha1Lanes && !exhausted_; ++i) {
+                if (lanes_[i].message != Lane::kIdle) continue;
+                if (bytesInLanes_ >= laneBytes_) break;
+                startLane(i);
+            }
             const std::size_t busy = static_cast<std::size_t>(std::count_if(
                 lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.message != Lane::kIdle; }));
             if (busy == 0) return;
-            if (nextMessage_ == messages_.size() && busy < kFewestWorthLanes) {
+            if (exhausted_ && busy < kFewestWorthLanes) {
                 for (std::size_t i = 0; i < kSha1Lanes; ++i)
                     if (lanes_[i].message != Lane::kIdle) finishAlone(i);
                 return;
@@ -85,8 +92,13 @@ public:
 
 private:
     void startLane(std::size_t i) {
-        lanes_[i].start(nextMessage_, messages_[nextMessage_]);
-        ++nextMessage_;
+        const std::optional<Sha1Message> message = next_();
+        if (!message) {
+            exhausted_ = true;
+            return;
+        }
+        lanes_[i].start(message->id, message->bytes);
+        bytesInLanes_ += message->bytes.size();
         for (std::size_t w = 0; w < 5; ++w) state_[w * kSha1Lanes + i] = CSHA1::initialState[w];
     }
 
@@ -111,7 +123,7 @@ private:
             lane.blocks -= step;
             if (lane.blocks > 0) continue;
             if (lane.inTail)
-                store(i);
+                finish(i);
             else
                 lane.enterTail();
         }
@@ -124,19 +136,24 @@ private:
         CSHA1::compress(words.data(), lane.next, lane.blocks);
         if (!lane.inTail) CSHA1::compress(words.data(), lane.tail.data(), lane.tailBlocks);
         for (std::size_t w = 0; w < 5; ++w) state_[w * kSha1Lanes + i] = words[w];
-        store(i);
+        finish(i);
     }
 
-    void store(std::size_t i) {
-        CSHA1::Digest& digest = digests_[lanes_[i].message];
+    // Hands the digest over; the lane is free before, since the caller may let the message's bytes go.
+    void finish(std::size_t i) {
+        CSHA1::Digest digest;
         for (std::size_t w = 0; w < 5; ++w) storeBigEndian(digest.data() + 4 * w, state_[w * kSha1Lanes + i]);
-        lanes_[i].message = Lane::kIdle;
+        const std::size_t id = std::exchange(lanes_[i].message, Lane::kIdle);
+        bytesInLanes_ -= lanes_[i].size;
+        done_(id, digest);
     }
 
     Sha1LanesFunction function_;
-    std::span<const std::string_view> messages_;
-    std::span<CSHA1::Digest> digests_;
-    std::size_t nextMessage_ = 0;
+    const Sha1Source& next_;
+    const Sha1Sink& done_;
+    std::size_t laneBytes_;
+    std::size_t bytesInLanes_ = 0;
+    bool exhausted_ = false;
     std::array<Lane, kSha1Lanes> lanes_{};
     std::array<std::uint32_t, 5 * kSha1Lanes> state_{};
 };
@@ -145,12 +162,27 @@ private:
 
 bool sha1SideBySideAvailable() { return sha1LanesFunction() != nullptr; }
 
-void sha1Many(std::span<const std::string_view> messages, std::span<CSHA1::Digest> digests, Sha1Batching batching) {
-    assert(messages.size() == digests.size());
+void sha1Stream(const Sha1Source& next, const Sha1Sink& done, std::size_t laneBytes, Sha1Batching batching) {
     const Sha1LanesFunction lanes = batching == Sha1Batching::sideBySide ? sha1LanesFunction() : nullptr;
-    if (!lanes || messages.size() < kFewestWorthLanes) {
-        for (std::size_t i = 0; i < messages.size(); ++i) hashOne(messages[i], digests[i]);
+    if (lanes) {
+        LaneScheduler(lanes, next, done, laneBytes).run();
         return;
     }
-    LaneScheduler(lanes, messages, digests).run();
+    while (const std::optional<Sha1Message> message = next()) {
+        CSHA1::Digest digest;
+        hashOne(message->bytes, digest);
+        done(message->id, digest);
+    }
+}
+
+void sha1Many(std::span<const std::string_view> messages, std::span<CSHA1::Digest> digests, Sha1Batching batching) {
+    assert(messages.size() == digests.size());
+    std::size_t taken = 0;
+    sha1Stream(
+        [&]() -> std::optional<Sha1Message> {
+            if (taken == messages.size()) return std::nullopt;
+            const std::size_t id = taken++;
+            return Sha1Message{id, messages[id]};
+        },
+        [&](std::size_t id, const CSHA1::Digest& digest) { digests[id] = digest; }, SIZE_MAX, batching);
 }

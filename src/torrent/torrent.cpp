@@ -255,56 +255,51 @@ Result<TorrentFacts, LoadError> readTorrentFacts(const FileLocation& location, F
 
 std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<const FactsRequest> requests,
                                                                   TrackerUrls trackers) {
-    // A file whose info bytes wait for their hash; its bytes are kept, the decoder's index is not.
-    struct Waiting {
-        std::size_t result;
-        FileBytes file;
-        std::string_view infoBytes;
-    };
-    constexpr std::size_t kHeldBytes = 16u << 20;
-    // All the room is taken first, so that hashing allocates nothing and running out of memory
-    // can fail only the file being read.
+    // The room for every result is taken first, so that running out of memory can fail only the
+    // file being read. A file is read when a lane is free for its info bytes and let go as soon as
+    // their hash is known: only the files in the lanes are held.
     std::vector<Result<TorrentFacts, LoadError>> results;
     results.reserve(requests.size());
-    std::vector<Waiting> waiting;
-    waiting.reserve(requests.size());
-    std::vector<std::string_view> messages;
-    messages.reserve(requests.size());
-    std::vector<CSHA1::Digest> digests(requests.size());
-    std::size_t heldBytes = 0;
-    const auto hashWaiting = [&] {
-        messages.clear();
-        for (const Waiting& file : waiting) messages.push_back(file.infoBytes);
-        sha1Many(messages, std::span(digests).first(messages.size()));
-        for (std::size_t i = 0; i < waiting.size(); ++i) results[waiting[i].result]->infoHash = CSHA1::hex(digests[i]);
-        waiting.clear();
-        heldBytes = 0;
-    };
-    for (const FactsRequest& request : requests) {
-        const std::size_t index = results.size();
-        try {
-            CTorrent torrent;
-            if (!torrent.loadUnhashed(request.location, request.kinds)) {
-                results.emplace_back(failure(torrent.loadStatus().error, torrent.loadStatus().systemError));
-                continue;
+    std::vector<FileBytes> held(requests.size());
+    std::size_t nextRequest = 0;
+    const auto next = [&]() -> std::optional<Sha1Message> {
+        while (nextRequest < requests.size()) {
+            const FactsRequest& request = requests[nextRequest++];
+            const std::size_t index = results.size();
+            try {
+                CTorrent torrent;
+                if (!torrent.loadUnhashed(request.location, request.kinds)) {
+                    results.emplace_back(failure(torrent.loadStatus().error, torrent.loadStatus().systemError));
+                    continue;
+                }
+                results.emplace_back(torrent.factsUnhashed(trackers));
+                // A v2-only torrent has no v1 swarm for a btih link to find.
+                if (torrent.isV2Only()) continue;
+                held[index] = torrent.file_.bytes;
+                const ByteSpan span = torrent.infoSpan_;
+                return Sha1Message{index, held[index].view().substr(span.begin, span.end - span.begin)};
+            } catch (const std::bad_alloc&) {
+                // Memory that cannot be had fails this file only.
+                if (results.size() == index)
+                    results.emplace_back(failure(LoadError::outOfMemory));
+                else
+                    results[index] = failure(LoadError::outOfMemory);
             }
-            results.emplace_back(torrent.factsUnhashed(trackers));
-            // A v2-only torrent has no v1 swarm for a btih link to find.
-            if (torrent.isV2Only()) continue;
-            const ByteSpan span = torrent.infoSpan_;
-            const FileBytes& file = torrent.file_.bytes;
-            waiting.push_back({index, file, file.view().substr(span.begin, span.end - span.begin)});
-            heldBytes += file.size;
-            if (heldBytes >= kHeldBytes) hashWaiting();
-        } catch (const std::bad_alloc&) {
-            // Memory that cannot be had fails this file only.
-            if (results.size() == index)
-                results.emplace_back(failure(LoadError::outOfMemory));
-            else
-                results[index] = failure(LoadError::outOfMemory);
         }
-    }
-    hashWaiting();
+        return std::nullopt;
+    };
+    const auto done = [&](std::size_t index, const CSHA1::Digest& digest) {
+        held[index] = {};
+        try {
+            results[index]->infoHash = CSHA1::hex(digest);
+        } catch (const std::bad_alloc&) {
+            results[index] = failure(LoadError::outOfMemory);
+        }
+    };
+    // Typical files fill every lane within this; a few big ones make the lanes wait instead of
+    // holding more, so that memory does not grow with the number of files converted.
+    constexpr std::size_t kLaneBytes = 2u << 20;
+    sha1Stream(next, done, kLaneBytes);
     return results;
 }
 

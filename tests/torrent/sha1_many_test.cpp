@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -22,6 +24,9 @@ struct Batch {
     const char* what;
     std::vector<std::size_t> lengths;
 };
+
+// Names the batch in failure messages.
+void PrintTo(const Batch& batch, std::ostream* out) { *out << batch.what; }
 
 std::vector<std::size_t> repeated(std::size_t length, std::size_t times) {
     return std::vector<std::size_t>(times, length);
@@ -61,6 +66,47 @@ TEST_P(Sha1ManyTest, EachDigestIsTheDigestOfItsMessageAlone) {
             EXPECT_EQ(digests[i], digestOf(messages[i]))
                 << "message " << i << " of " << messages.size() << ", " << messages[i].size() << " bytes, "
                 << (batching == Sha1Batching::sideBySide ? "side by side" : "one by one");
+    }
+}
+
+// Messages handed out one at a time, as files are read: each digest comes back under its message's
+// number, and no message is asked for while those in the lanes hold the byte limit (the files of
+// a conversion are held only while in the lanes).
+TEST_P(Sha1ManyTest, StreamedMessagesAreAskedForOnlyWithinTheByteLimit) {
+    const std::vector<std::size_t>& lengths = GetParam().lengths;
+    std::vector<std::string> messages;
+    std::mt19937 random(11);
+    for (const std::size_t length : lengths) {
+        std::string message(length, '\0');
+        for (char& byte : message) byte = static_cast<char>(random());
+        messages.push_back(std::move(message));
+    }
+    constexpr std::size_t kLaneBytes = 4000;
+    for (const Sha1Batching batching : {Sha1Batching::sideBySide, Sha1Batching::oneByOne}) {
+        std::vector<std::optional<CSHA1::Digest>> digests(messages.size());
+        std::size_t handedOut = 0;
+        std::size_t bytesOut = 0;
+        std::size_t messagesOut = 0;
+        sha1Stream(
+            [&]() -> std::optional<Sha1Message> {
+                EXPECT_TRUE(messagesOut == 0 || bytesOut < kLaneBytes) << bytesOut << " bytes in the lanes";
+                if (handedOut == messages.size()) return std::nullopt;
+                const std::size_t id = handedOut++;
+                bytesOut += messages[id].size();
+                ++messagesOut;
+                return Sha1Message{id, messages[id]};
+            },
+            [&](std::size_t id, const CSHA1::Digest& digest) {
+                ASSERT_LT(id, messages.size());
+                EXPECT_FALSE(digests[id]) << "message " << id << " finished twice";
+                digests[id] = digest;
+                bytesOut -= messages[id].size();
+                --messagesOut;
+            },
+            kLaneBytes, batching);
+        EXPECT_EQ(handedOut, messages.size());
+        for (std::size_t i = 0; i < messages.size(); ++i)
+            EXPECT_EQ(digests[i], digestOf(messages[i])) << "message " << i << ", " << messages[i].size() << " bytes";
     }
 }
 

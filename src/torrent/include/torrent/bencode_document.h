@@ -147,6 +147,7 @@ public:
 
 private:
     struct FreeWords {
+        std::size_t bytes;  // as taken
         void operator()(std::uint32_t* words) const;
     };
     void decode(std::size_t position, std::string_view watchKey);

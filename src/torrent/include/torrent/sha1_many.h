@@ -4,6 +4,9 @@
 
 #include "torrent/sha1.h"
 
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -14,6 +17,22 @@ enum class Sha1Batching { sideBySide, oneByOne };
 
 // True when `sideBySide` really runs side by side on this processor.
 bool sha1SideBySideAvailable();
+
+// A message to hash, and the number its digest is handed back with.
+struct Sha1Message {
+    std::size_t id;
+    std::string_view bytes;
+};
+// Hands out the next message, or none when there are no more; called whenever a lane is free.
+using Sha1Source = std::function<std::optional<Sha1Message>()>;
+// Takes a message's digest as soon as it is known; the message's bytes are not read again.
+using Sha1Sink = std::function<void(std::size_t id, const CSHA1::Digest& digest)>;
+
+// Hashes the messages `next` hands out, in whatever order they finish, so that only the messages
+// in the lanes need to be in memory at a time. No further message is asked for while the messages
+// in the lanes hold `laneBytes` or more (the lanes then wait for them to finish).
+void sha1Stream(const Sha1Source& next, const Sha1Sink& done, std::size_t laneBytes,
+                Sha1Batching batching = Sha1Batching::sideBySide);
 
 // digests[i] becomes the SHA-1 of messages[i]; both spans have the same length.
 void sha1Many(std::span<const std::string_view> messages, std::span<CSHA1::Digest> digests,
