@@ -32,7 +32,7 @@ void hashOne(std::string_view message, CSHA1::Digest& digest) {
 // (one or two blocks) from the lane's own buffer.
 struct Lane {
     static constexpr std::size_t kIdle = static_cast<std::size_t>(-1);
-    std::size_t message = kIdle;
+    std::size_t id = kIdle;              // the message's, as handed out
     std::size_t size = 0;                // of the whole message
     const std::uint8_t* next = nullptr;  // the next block to hash
     std::size_t blocks = 0;              // left in the current run
@@ -41,7 +41,7 @@ struct Lane {
     std::array<std::uint8_t, 2 * kBlockSize> tail{};
 
     void start(std::size_t index, std::string_view bytes) {
-        message = index;
+        id = index;
         size = bytes.size();
         const std::size_t whole = bytes.size() / kBlockSize;
         const std::size_t rest = bytes.size() % kBlockSize;
@@ -74,16 +74,16 @@ public:
     void run() {
         for (;;) {
             for (std::size_t i = 0; i < kSha1Lanes && !exhausted_; ++i) {
-                if (lanes_[i].message != Lane::kIdle) continue;
+                if (lanes_[i].id != Lane::kIdle) continue;
                 if (bytesInLanes_ >= laneBytes_) break;
                 startLane(i);
             }
-            const std::size_t busy = static_cast<std::size_t>(std::count_if(
-                lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.message != Lane::kIdle; }));
+            const std::size_t busy = static_cast<std::size_t>(
+                std::count_if(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.id != Lane::kIdle; }));
             if (busy == 0) return;
             if (exhausted_ && busy < kFewestWorthLanes) {
                 for (std::size_t i = 0; i < kSha1Lanes; ++i)
-                    if (lanes_[i].message != Lane::kIdle) finishAlone(i);
+                    if (lanes_[i].id != Lane::kIdle) finishAlone(i);
                 return;
             }
             advance();
@@ -108,17 +108,16 @@ private:
         std::size_t step = static_cast<std::size_t>(-1);
         const std::uint8_t* anyBusy = nullptr;
         for (const Lane& lane : lanes_) {
-            if (lane.message == Lane::kIdle) continue;
+            if (lane.id == Lane::kIdle) continue;
             step = std::min(step, lane.blocks);
             anyBusy = lane.next;
         }
         std::array<const std::uint8_t*, kSha1Lanes> rows{};
-        for (std::size_t i = 0; i < kSha1Lanes; ++i)
-            rows[i] = lanes_[i].message == Lane::kIdle ? anyBusy : lanes_[i].next;
+        for (std::size_t i = 0; i < kSha1Lanes; ++i) rows[i] = lanes_[i].id == Lane::kIdle ? anyBusy : lanes_[i].next;
         function_(state_.data(), rows.data(), step);
         for (std::size_t i = 0; i < kSha1Lanes; ++i) {
             Lane& lane = lanes_[i];
-            if (lane.message == Lane::kIdle) continue;
+            if (lane.id == Lane::kIdle) continue;
             lane.next += step * kBlockSize;
             lane.blocks -= step;
             if (lane.blocks > 0) continue;
@@ -143,7 +142,7 @@ private:
     void finish(std::size_t i) {
         CSHA1::Digest digest;
         for (std::size_t w = 0; w < 5; ++w) storeBigEndian(digest.data() + 4 * w, state_[w * kSha1Lanes + i]);
-        const std::size_t id = std::exchange(lanes_[i].message, Lane::kIdle);
+        const std::size_t id = std::exchange(lanes_[i].id, Lane::kIdle);
         bytesInLanes_ -= lanes_[i].size;
         done_(id, digest);
     }
