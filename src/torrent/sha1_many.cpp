@@ -81,10 +81,12 @@ public:
             const std::size_t busy = static_cast<std::size_t>(
                 std::count_if(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.id != Lane::kIdle; }));
             if (busy == 0) return;
-            if (exhausted_ && busy < kFewestWorthLanes) {
+            // Too few to fill the lanes, whether no more are coming or the byte limit keeps them
+            // out: these go faster one by one, and the lanes fill again after them.
+            if (busy < kFewestWorthLanes) {
                 for (std::size_t i = 0; i < kSha1Lanes; ++i)
                     if (lanes_[i].id != Lane::kIdle) finishAlone(i);
-                return;
+                continue;
             }
             advance();
         }

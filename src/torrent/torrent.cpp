@@ -296,9 +296,9 @@ std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<cons
             results[index] = failure(LoadError::outOfMemory);
         }
     };
-    // Typical files fill every lane within this; a few big ones make the lanes wait instead of
-    // holding more, so that memory does not grow with the number of files converted.
-    constexpr std::size_t kLaneBytes = 2u << 20;
+    // Typical files fill every lane within this; big ones take fewer lanes (and too few to fill
+    // them are hashed one by one), so that memory does not grow with the number of files converted.
+    constexpr std::size_t kLaneBytes = 4u << 20;
     sha1Stream(next, done, kLaneBytes);
     return results;
 }

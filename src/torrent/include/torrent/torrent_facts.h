@@ -45,7 +45,7 @@ struct FactsRequest {
 
 // readTorrentFacts for each file, in order, with the info hashes of many files computed side by
 // side (see sha1Stream): several times faster on processors with wide vector registers. A file
-// stays in memory only until its hash is known: at most sixteen, and once they hold 2 MiB no more,
+// stays in memory only until its hash is known: at most sixteen, and once they hold 4 MiB no more,
 // are held besides the one being read.
 std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<const FactsRequest> requests,
                                                                   TrackerUrls trackers = TrackerUrls::leftOut);
