@@ -51,8 +51,8 @@ asan: deps
 bench: deps
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench
-	@echo "== SHA-1: sixteen messages side by side (AVX-512) and one by one, CSHA1 against OpenSSL, 1 KiB and 64 KiB =="
-	@$(BENCH_BUILD)/bin/sha1_bench --benchmark_min_time=0.5 --benchmark_filter='/(1024|65536)$$'
+	@echo "== SHA-1: sixteen messages side by side (AVX-512) and one by one, a stream under the lane limit, CSHA1 against OpenSSL =="
+	@$(BENCH_BUILD)/bin/sha1_bench --benchmark_min_time=0.5 --benchmark_filter='/(1024|65536|3145728)$$'
 	@echo
 	@echo "== Torrent reading: readTorrentFileInfo (file, decode, info hash), decodeAtom, and the decoder's index alone =="
 	@$(BENCH_BUILD)/bin/decode_bench --benchmark_min_time=0.5

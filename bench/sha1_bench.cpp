@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -69,12 +70,34 @@ void many(benchmark::State& state, Sha1Batching batching) {
 
 void manySideBySide(benchmark::State& state) { many(state, Sha1Batching::sideBySide); }
 
+// Messages of the given size streamed under the command line's 4 MiB lane limit: big ones fill
+// too few lanes and must go one by one at the single-message speed, not at a sixteenth of the width.
+void streamUnderLaneLimit(benchmark::State& state) {
+    constexpr std::size_t kMessages = 8;
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const auto data = input(size * kMessages);
+    for (auto _ : state) {
+        std::size_t handedOut = 0;
+        CSHA1::Digest last{};
+        sha1Stream(
+            [&]() -> std::optional<Sha1Message> {
+                if (handedOut == kMessages) return std::nullopt;
+                const std::size_t id = handedOut++;
+                return Sha1Message{id, {reinterpret_cast<const char*>(data.data()) + id * size, size}};
+            },
+            [&](std::size_t, const CSHA1::Digest& digest) { last = digest; }, std::size_t{4} << 20);
+        benchmark::DoNotOptimize(last);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMessages) * state.range(0));
+}
+
 void manyOneByOne(benchmark::State& state) { many(state, Sha1Batching::oneByOne); }
 
 }  // namespace
 
 BENCHMARK(manySideBySide)->Arg(1 << 10)->Arg(64 << 10);
 BENCHMARK(manyOneByOne)->Arg(1 << 10)->Arg(64 << 10);
+BENCHMARK(streamUnderLaneLimit)->Arg(64 << 10)->Arg(3 << 20);
 BENCHMARK(csha1Automatic)->Arg(1 << 10)->Arg(64 << 10);
 BENCHMARK(csha1Portable)->Arg(1 << 10)->Arg(64 << 10);
 BENCHMARK(openssl)->Arg(1 << 10)->Arg(64 << 10);
