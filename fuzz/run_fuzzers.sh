@@ -17,6 +17,7 @@ harnesses=(
   "decode_atom_fuzz 65536 bencode.dict"
   "torrent_file_fuzz 65536 bencode.dict"
   "decrypt_fuzz 4096 -"
+  "sha1_stream_fuzz 65536 -"
   "text_encoding_fuzz 4096 -"
   "banner_page_fuzz 4096 banner.dict"
 )
