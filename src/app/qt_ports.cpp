@@ -153,11 +153,15 @@ void QtTextEditPort::setText(const std::string& text) {
 void QtTextEditPort::setTextMadeBy(std::function<std::string()> make) {
     const unsigned request = ++requests_;
     QThread* const window = edit_.thread();
-    auto made = std::make_shared<std::unique_ptr<QTextDocument>>();
+    // A document never shown (a newer text came, or the box went) is deleted by the event loop of
+    // the thread it belongs to, whichever thread lets go of it last.
+    struct DeleteLater {
+        void operator()(QTextDocument* document) const { document->deleteLater(); }
+    };
+    auto made = std::make_shared<std::unique_ptr<QTextDocument, DeleteLater>>();
     QThread* const thread = QThread::create([make = std::move(make), made, window] {
         const Blocks blocks = blocksOf(QString::fromStdString(make()));
-        auto document = std::make_unique<QTextDocument>();
-        document->setUndoRedoEnabled(false);
+        std::unique_ptr<QTextDocument, DeleteLater> document(new QTextDocument);
         document->setPlainText(blocks.text);
         markContinuations(*document, blocks.continuations);
         document->moveToThread(window);
@@ -173,6 +177,7 @@ void QtTextEditPort::setTextMadeBy(std::function<std::string()> make) {
         document->setDefaultFont(current.defaultFont());
         document->setDefaultTextOption(current.defaultTextOption());
         document->setDocumentMargin(current.documentMargin());
+        document->setUndoRedoEnabled(current.isUndoRedoEnabled());
         document->setDocumentLayout(new QPlainTextDocumentLayout(document));
         edit_.setDocument(document);
         // The document made before goes only now that the box no longer shows it.

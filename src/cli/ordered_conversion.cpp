@@ -1,6 +1,7 @@
 #include "cli/ordered_conversion.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -20,22 +21,28 @@ OrderedConversion::OrderedConversion(unsigned jobs, std::size_t window, TrackerU
 
 OrderedConversion::~OrderedConversion() { finish(); }
 
-// Only the facts the command line prints: no dates or file paths to build.
+// Only the facts the command line prints: no dates or file paths to build. Without room for the
+// run's results, each of its inputs fails as out of memory.
 std::vector<Conversion> OrderedConversion::convertRun(std::size_t first, std::size_t count) const {
-    std::vector<FactsRequest> requests;
-    for (std::size_t i = first; i < first + count; ++i) {
-        const ConversionInput& input = slots_[i % slots_.size()].input;
-        if (input.failure.empty()) requests.push_back({input.location, input.kinds});
-    }
-    std::vector<Conversion> facts = readManyTorrentFacts(requests, trackers_);
     std::vector<Conversion> results;
-    results.reserve(count);
-    auto next = facts.begin();
-    for (std::size_t i = first; i < first + count; ++i) {
-        if (slots_[i % slots_.size()].input.failure.empty())
-            results.push_back(std::move(*next++));
-        else
-            results.emplace_back(failure(LoadError::cannotOpen));
+    try {
+        std::vector<FactsRequest> requests;
+        for (std::size_t i = first; i < first + count; ++i) {
+            const ConversionInput& input = slots_[i % slots_.size()].input;
+            if (input.failure.empty()) requests.push_back({input.location, input.kinds});
+        }
+        std::vector<Conversion> facts = readManyTorrentFacts(requests, trackers_);
+        results.reserve(count);
+        auto next = facts.begin();
+        for (std::size_t i = first; i < first + count; ++i) {
+            if (slots_[i % slots_.size()].input.failure.empty())
+                results.push_back(std::move(*next++));
+            else
+                results.emplace_back(failure(LoadError::cannotOpen));
+        }
+    } catch (const std::bad_alloc&) {
+        results.clear();
+        results.resize(count, failure(LoadError::outOfMemory));
     }
     return results;
 }
@@ -50,7 +57,7 @@ void OrderedConversion::add(ConversionInput input) {
     while (added_ - consumed_ >= slots_.size()) consumeNext(lock);
     slots_[added_ % slots_.size()].input = std::move(input);
     ++added_;
-    workAdded_.notify_one();
+    if (added_ - taken_ == kRunLength) workAdded_.notify_one();
 }
 
 void OrderedConversion::convertAndConsumeInline() {
@@ -77,7 +84,9 @@ void OrderedConversion::finish() {
 void OrderedConversion::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        workAdded_.wait(lock, [&] { return taken_ < added_ || closing_; });
+        // A whole run, or what there is when the adding thread waits for results or is done.
+        workAdded_.wait(
+            lock, [&] { return added_ - taken_ >= kRunLength || closing_ || (taken_ < added_ && consumerWaiting_); });
         if (taken_ == added_) return;
         const std::size_t first = taken_;
         const std::size_t count = std::min(kRunLength, added_ - taken_);
@@ -93,7 +102,12 @@ void OrderedConversion::work() {
 
 void OrderedConversion::consumeNext(std::unique_lock<std::mutex>& lock) {
     Slot& slot = slots_[consumed_ % slots_.size()];
-    resultsReady_.wait(lock, [&] { return slot.result.has_value(); });
+    if (!slot.result) {
+        consumerWaiting_ = true;
+        workAdded_.notify_all();
+        resultsReady_.wait(lock, [&] { return slot.result.has_value(); });
+        consumerWaiting_ = false;
+    }
     Conversion result = std::move(*slot.result);
     slot.result.reset();
     ConversionInput input = std::move(slot.input);

@@ -74,19 +74,31 @@ namespace {
 // that a write past its end is caught.
 constexpr std::size_t kSpareIndexBytes = 4u << 20;
 
+// GCC says __SANITIZE_ADDRESS__, clang answers __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+constexpr bool kIndexOnHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
 constexpr bool kIndexOnHeap = true;
 #else
 constexpr bool kIndexOnHeap = false;
 #endif
+#else
+constexpr bool kIndexOnHeap = false;
+#endif
 
-struct SpareIndex {
-    void* mapping = nullptr;
-    ~SpareIndex() {
-        if (mapping) ::munmap(mapping, kSpareIndexBytes);
+// The thread's spare mapping: a plain pointer, so that it can still be read while the thread ends.
+// Its release object unmaps it then and leaves kNoMoreSpare, after which indexes freed on that
+// thread are unmapped at once.
+void* const kNoMoreSpare = reinterpret_cast<void*>(1);
+thread_local void* spareIndex = nullptr;
+struct SpareIndexRelease {
+    ~SpareIndexRelease() {
+        if (spareIndex && spareIndex != kNoMoreSpare) ::munmap(spareIndex, kSpareIndexBytes);
+        spareIndex = kNoMoreSpare;
     }
 };
-thread_local SpareIndex spareIndex;
+thread_local SpareIndexRelease spareIndexRelease;
 
 std::size_t indexBytes(std::size_t words) {
     const std::size_t bytes = words * sizeof(std::uint32_t);
@@ -95,7 +107,8 @@ std::size_t indexBytes(std::size_t words) {
 
 void* takeIndex(std::size_t bytes) {
     if (kIndexOnHeap) return std::malloc(bytes);
-    if (bytes == kSpareIndexBytes && spareIndex.mapping) return std::exchange(spareIndex.mapping, nullptr);
+    if (bytes == kSpareIndexBytes && spareIndex && spareIndex != kNoMoreSpare)
+        return std::exchange(spareIndex, nullptr);
     void* const mapping = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return mapping == MAP_FAILED ? nullptr : mapping;
 }
@@ -105,9 +118,10 @@ void* takeIndex(std::size_t bytes) {
 void BencodeDocument::FreeWords::operator()(std::uint32_t* words) const {
     if (kIndexOnHeap)
         std::free(words);
-    else if (bytes == kSpareIndexBytes && !spareIndex.mapping)
-        spareIndex.mapping = words;
-    else
+    else if (bytes == kSpareIndexBytes && !spareIndex) {
+        (void)&spareIndexRelease;  // constructed now, so that it releases the spare when the thread ends
+        spareIndex = words;
+    } else
         ::munmap(words, bytes);
 }
 

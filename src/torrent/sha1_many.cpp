@@ -33,20 +33,20 @@ void hashOne(std::string_view message, CSHA1::Digest& digest) {
 struct Lane {
     static constexpr std::size_t kIdle = static_cast<std::size_t>(-1);
     std::size_t id = kIdle;              // the message's, as handed out
-    std::size_t size = 0;                // of the whole message
+    std::size_t held = 0;                // bytes counted against the lane limit
     const std::uint8_t* next = nullptr;  // the next block to hash
     std::size_t blocks = 0;              // left in the current run
     bool inTail = false;
     std::size_t tailBlocks = 0;
     std::array<std::uint8_t, 2 * kBlockSize> tail{};
 
-    void start(std::size_t index, std::string_view bytes) {
+    void start(std::size_t index, std::string_view bytes, std::size_t heldBytes) {
         id = index;
-        size = bytes.size();
+        held = std::max(heldBytes, bytes.size());
         const std::size_t whole = bytes.size() / kBlockSize;
         const std::size_t rest = bytes.size() % kBlockSize;
         tail.fill(0);
-        std::memcpy(tail.data(), bytes.data() + whole * kBlockSize, rest);
+        if (rest > 0) std::memcpy(tail.data(), bytes.data() + whole * kBlockSize, rest);
         tail[rest] = 0x80;
         tailBlocks = rest + 1 + 8 <= kBlockSize ? 1 : 2;
         // SHA-1 counts the message length modulo 2^64 bits.
@@ -75,15 +75,13 @@ public:
         for (;;) {
             for (std::size_t i = 0; i < kSha1Lanes && !exhausted_; ++i) {
                 if (lanes_[i].id != Lane::kIdle) continue;
-                if (bytesInLanes_ >= laneBytes_) break;
+                if (busy_ > 0 && bytesInLanes_ >= laneBytes_) break;
                 startLane(i);
             }
-            const std::size_t busy = static_cast<std::size_t>(
-                std::count_if(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.id != Lane::kIdle; }));
-            if (busy == 0) return;
+            if (busy_ == 0) return;
             // Too few to fill the lanes, whether no more are coming or the byte limit keeps them
             // out: these go faster one by one, and the lanes fill again after them.
-            if (busy < kFewestWorthLanes) {
+            if (busy_ < kFewestWorthLanes) {
                 for (std::size_t i = 0; i < kSha1Lanes; ++i)
                     if (lanes_[i].id != Lane::kIdle) finishAlone(i);
                 continue;
@@ -99,8 +97,9 @@ private:
             exhausted_ = true;
             return;
         }
-        lanes_[i].start(message->id, message->bytes);
-        bytesInLanes_ += message->bytes.size();
+        lanes_[i].start(message->id, message->bytes, message->heldBytes);
+        bytesInLanes_ += lanes_[i].held;
+        ++busy_;
         for (std::size_t w = 0; w < 5; ++w) state_[w * kSha1Lanes + i] = CSHA1::initialState[w];
     }
 
@@ -145,7 +144,8 @@ private:
         CSHA1::Digest digest;
         for (std::size_t w = 0; w < 5; ++w) storeBigEndian(digest.data() + 4 * w, state_[w * kSha1Lanes + i]);
         const std::size_t id = std::exchange(lanes_[i].id, Lane::kIdle);
-        bytesInLanes_ -= lanes_[i].size;
+        bytesInLanes_ -= lanes_[i].held;
+        --busy_;
         done_(id, digest);
     }
 
@@ -154,6 +154,7 @@ private:
     const Sha1Sink& done_;
     std::size_t laneBytes_;
     std::size_t bytesInLanes_ = 0;
+    std::size_t busy_ = 0;  // lanes with a message
     bool exhausted_ = false;
     std::array<Lane, kSha1Lanes> lanes_{};
     std::array<std::uint32_t, 5 * kSha1Lanes> state_{};
@@ -178,10 +179,11 @@ void sha1Stream(const Sha1Source& next, const Sha1Sink& done, std::size_t laneBy
 
 void sha1Many(std::span<const std::string_view> messages, std::span<CSHA1::Digest> digests, Sha1Batching batching) {
     assert(messages.size() == digests.size());
+    const std::size_t count = std::min(messages.size(), digests.size());
     std::size_t taken = 0;
     sha1Stream(
         [&]() -> std::optional<Sha1Message> {
-            if (taken == messages.size()) return std::nullopt;
+            if (taken == count) return std::nullopt;
             const std::size_t id = taken++;
             return Sha1Message{id, messages[id]};
         },

@@ -250,14 +250,18 @@ Result<TorrentFacts, LoadError> readTorrentFacts(const std::string& path, Tracke
 
 Result<TorrentFacts, LoadError> readTorrentFacts(const FileLocation& location, FileKinds kinds, TrackerUrls trackers) {
     const FactsRequest request{location, kinds};
-    return std::move(readManyTorrentFacts({&request, 1}, trackers).front());
+    try {
+        return std::move(readManyTorrentFacts({&request, 1}, trackers).front());
+    } catch (const std::bad_alloc&) {
+        return failure(LoadError::outOfMemory);
+    }
 }
 
 std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<const FactsRequest> requests,
                                                                   TrackerUrls trackers) {
-    // The room for every result is taken first, so that running out of memory can fail only the
-    // file being read. A file is read when a lane is free for its info bytes and let go as soon as
-    // their hash is known: only the files in the lanes are held.
+    // The room for every result is taken first, so that running out of memory later fails only the
+    // file being read (not having that room throws std::bad_alloc). A file is read when a lane is free for its info
+    // bytes and let go as soon as their hash is known: only the files in the lanes are held.
     std::vector<Result<TorrentFacts, LoadError>> results;
     results.reserve(requests.size());
     std::vector<FileBytes> held(requests.size());
@@ -277,7 +281,8 @@ std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<cons
                 if (torrent.isV2Only()) continue;
                 held[index] = torrent.file_.bytes;
                 const ByteSpan span = torrent.infoSpan_;
-                return Sha1Message{index, held[index].view().substr(span.begin, span.end - span.begin)};
+                return Sha1Message{index, held[index].view().substr(span.begin, span.end - span.begin),
+                                   held[index].size};
             } catch (const std::bad_alloc&) {
                 // Memory that cannot be had fails this file only.
                 if (results.size() == index)

@@ -409,6 +409,20 @@ private slots:
         QCOMPARE(copiedByTheMenu(), line.left(5'000) + u'\n' + line.mid(5'000));
     }
 
+    // Typing is undone as in any text box; the decrypted text itself is not an edit to undo.
+    void typingIsUndone() {
+        open();
+        choose(writeLinkFile(encrypted(exportText(), kPassword)));
+        decryptWith(QString::fromStdString(kPassword));
+        QPlainTextEdit& box = *resultBox();
+        QVERIFY(!box.document()->isUndoAvailable());
+        box.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&box, QStringLiteral("typed"));
+        QCOMPARE(copiedByTheMenu().split(u'\n').constLast(), QStringLiteral("typed"));
+        QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(copiedByTheMenu().split(u'\n'), shownExportLines());
+    }
+
     // The text is made away from the window: a second click replaces a text still being made, and
     // the window may close meanwhile.
     void decryptingWhileATextIsBeingMade() {

@@ -90,4 +90,29 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MemoryLimit,
                              LimitCase{"NoRoomForTheFile", "0:", "1", 48, "", "out of memory"}),
                          [](const testing::TestParamInfo<LimitCase>& param) { return std::string(param.param.name); });
 
+// Files whose bulk lies outside the info dictionary (here a 24 MiB string after it; in hybrid
+// torrents the piece layers) are held whole while their info bytes wait for their hash: the
+// limit on what waits counts whole files, so that under a limit with room for one such file (and
+// its index) at a time, all of them convert.
+TEST(ManyFiles, BigFilesWithSmallInfoDictionariesConvertOneAfterAnother) {
+#ifdef BT2MAGNET_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    testing_support::TempDir dir;
+    const std::string junk(24 * kMiB, 'j');
+    for (int i = 0; i < 6; ++i) {
+        const std::string info = "d6:lengthi1e4:name2:b" + std::to_string(i) +
+                                 "12:piece lengthi16384e6:pieces20:" + std::string(20, 'x') + "e";
+        dir.write("big" + std::to_string(i) + ".torrent",
+                  "d4:info" + info + "5:zjunk" + std::to_string(junk.size()) + ":" + junk + "e");
+    }
+    const ProgramRun free = runProgram({BT2MAGNET_CLI, "-j", "1", dir.path().string()});
+    ASSERT_EQ(free.status, 0) << free.err;
+    const ProgramRun limited = runProgram(
+        {"/usr/bin/prlimit", "--as=" + std::to_string(160 * kMiB), BT2MAGNET_CLI, "-j", "1", dir.path().string()});
+    EXPECT_EQ(limited.err, "");
+    EXPECT_EQ(limited.status, 0);
+    EXPECT_EQ(limited.out, free.out);
+}
+
 }  // namespace

@@ -70,8 +70,8 @@ TEST_P(Sha1ManyTest, EachDigestIsTheDigestOfItsMessageAlone) {
 }
 
 // Messages handed out one at a time, as files are read: each digest comes back under its message's
-// number, and no message is asked for while those in the lanes hold the byte limit (the files of
-// a conversion are held only while in the lanes).
+// number, and no message is asked for while those in the lanes hold the byte limit, counting what
+// the caller holds for each (a whole file for its info bytes), unless no lane is busy.
 TEST_P(Sha1ManyTest, StreamedMessagesAreAskedForOnlyWithinTheByteLimit) {
     const std::vector<std::size_t>& lengths = GetParam().lengths;
     std::vector<std::string> messages;
@@ -82,6 +82,7 @@ TEST_P(Sha1ManyTest, StreamedMessagesAreAskedForOnlyWithinTheByteLimit) {
         messages.push_back(std::move(message));
     }
     constexpr std::size_t kLaneBytes = 4000;
+    const auto heldFor = [&](std::size_t id) { return messages[id].size() + 300; };
     for (const Sha1Batching batching : {Sha1Batching::sideBySide, Sha1Batching::oneByOne}) {
         std::vector<std::optional<CSHA1::Digest>> digests(messages.size());
         std::size_t handedOut = 0;
@@ -92,15 +93,15 @@ TEST_P(Sha1ManyTest, StreamedMessagesAreAskedForOnlyWithinTheByteLimit) {
                 EXPECT_TRUE(messagesOut == 0 || bytesOut < kLaneBytes) << bytesOut << " bytes in the lanes";
                 if (handedOut == messages.size()) return std::nullopt;
                 const std::size_t id = handedOut++;
-                bytesOut += messages[id].size();
+                bytesOut += heldFor(id);
                 ++messagesOut;
-                return Sha1Message{id, messages[id]};
+                return Sha1Message{id, messages[id], heldFor(id)};
             },
             [&](std::size_t id, const CSHA1::Digest& digest) {
                 ASSERT_LT(id, messages.size());
                 EXPECT_FALSE(digests[id]) << "message " << id << " finished twice";
                 digests[id] = digest;
-                bytesOut -= messages[id].size();
+                bytesOut -= heldFor(id);
                 --messagesOut;
             },
             kLaneBytes, batching);

@@ -65,5 +65,6 @@ private:
     std::condition_variable resultsReady_;
     std::size_t added_ = 0, taken_ = 0, consumed_ = 0;
     bool closing_ = false;
+    bool consumerWaiting_ = false;  // the adding thread waits for a result: shorter runs are taken
     std::vector<std::jthread> workers_;
 };

@@ -46,6 +46,7 @@ struct FactsRequest {
 // readTorrentFacts for each file, in order, with the info hashes of many files computed side by
 // side (see sha1Stream): several times faster on processors with wide vector registers. A file
 // stays in memory only until its hash is known: at most sixteen, and once they hold 4 MiB no more,
-// are held besides the one being read.
+// are held besides the one being read. Throws std::bad_alloc only when there is not even room for
+// the results.
 std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<const FactsRequest> requests,
                                                                   TrackerUrls trackers = TrackerUrls::leftOut);
