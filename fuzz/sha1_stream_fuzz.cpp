@@ -15,17 +15,6 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-CSHA1::Digest digestOf(std::string_view message) {
-    CSHA1 sha1;
-    sha1.update(message.data(), message.size());
-    sha1.final();
-    return sha1.digest();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::size_t laneBytes = data[0] == 0 ? SIZE_MAX : std::size_t{data[0]} * 64;
@@ -65,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             },
             laneBytes, batching);
         FUZZ_CHECK(messagesOut == 0);
-        for (std::size_t i = 0; i < messages.size(); ++i) FUZZ_CHECK(digests[i] == digestOf(messages[i]));
+        for (std::size_t i = 0; i < messages.size(); ++i) FUZZ_CHECK(digests[i] == CSHA1::digestOf(messages[i]));
     }
     std::vector<CSHA1::Digest> many(messages.size());
     sha1Many(messages, many);
-    for (std::size_t i = 0; i < messages.size(); ++i) FUZZ_CHECK(many[i] == digestOf(messages[i]));
+    for (std::size_t i = 0; i < messages.size(); ++i) FUZZ_CHECK(many[i] == CSHA1::digestOf(messages[i]));
     return 0;
 }

@@ -147,6 +147,13 @@ void CSHA1::final() {
     buffer_.fill(0);
 }
 
+CSHA1::Digest CSHA1::digestOf(std::string_view message) {
+    CSHA1 sha1;
+    sha1.update(message.data(), message.size());
+    sha1.final();
+    return sha1.digest_;
+}
+
 std::string CSHA1::hex(const Digest& digest) {
     static constexpr char hexDigits[] = "0123456789abcdef";
     std::string text(2 * digest.size(), '0');

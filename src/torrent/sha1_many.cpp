@@ -21,13 +21,6 @@ void storeBigEndian(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
-void hashOne(std::string_view message, CSHA1::Digest& digest) {
-    CSHA1 sha1;
-    sha1.update(message.data(), message.size());
-    sha1.final();
-    digest = sha1.digest();
-}
-
 // One lane's message: its whole blocks straight from the caller's memory, then the padded rest
 // (one or two blocks) from the lane's own buffer.
 struct Lane {
@@ -171,9 +164,7 @@ void sha1Stream(const Sha1Source& next, const Sha1Sink& done, std::size_t laneBy
         return;
     }
     while (const std::optional<Sha1Message> message = next()) {
-        CSHA1::Digest digest;
-        hashOne(message->bytes, digest);
-        done(message->id, digest);
+        done(message->id, CSHA1::digestOf(message->bytes));
     }
 }
 

@@ -13,13 +13,6 @@
 
 namespace {
 
-CSHA1::Digest digestOf(std::string_view message) {
-    CSHA1 sha1;
-    sha1.update(message.data(), message.size());
-    sha1.final();
-    return sha1.digest();
-}
-
 struct Batch {
     const char* what;
     std::vector<std::size_t> lengths;
@@ -63,7 +56,7 @@ TEST_P(Sha1ManyTest, EachDigestIsTheDigestOfItsMessageAlone) {
         std::vector<CSHA1::Digest> digests(messages.size());
         sha1Many(messages, digests, batching);
         for (std::size_t i = 0; i < messages.size(); ++i)
-            EXPECT_EQ(digests[i], digestOf(messages[i]))
+            EXPECT_EQ(digests[i], CSHA1::digestOf(messages[i]))
                 << "message " << i << " of " << messages.size() << ", " << messages[i].size() << " bytes, "
                 << (batching == Sha1Batching::sideBySide ? "side by side" : "one by one");
     }
@@ -107,7 +100,8 @@ TEST_P(Sha1ManyTest, StreamedMessagesAreAskedForOnlyWithinTheByteLimit) {
             kLaneBytes, batching);
         EXPECT_EQ(handedOut, messages.size());
         for (std::size_t i = 0; i < messages.size(); ++i)
-            EXPECT_EQ(digests[i], digestOf(messages[i])) << "message " << i << ", " << messages[i].size() << " bytes";
+            EXPECT_EQ(digests[i], CSHA1::digestOf(messages[i]))
+                << "message " << i << ", " << messages[i].size() << " bytes";
     }
 }
 

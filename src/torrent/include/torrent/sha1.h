@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Which SHA-1 block function a CSHA1 runs. `automatic` takes the CPU's SHA extensions when the
 // processor has them and the portable code otherwise; the other two force one path (tests, benchmarks).
@@ -32,6 +33,8 @@ public:
     // space. Any other form: "Error: Unknown report type!".
     std::string reportHash(int form) const;
     const Digest& digest() const { return digest_; }
+    // The digest of one whole message, with the automatic engine.
+    static Digest digestOf(std::string_view message);
     // A digest as 40 lower-case hex digits (form 0 of reportHash).
     static std::string hex(const Digest& digest);
     void getHash(std::uint8_t* out) const;
