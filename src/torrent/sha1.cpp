@@ -125,23 +125,30 @@ void CSHA1::update(const void* data, std::size_t length) {
     }
 }
 
-void CSHA1::final() {
-    std::size_t used = (bitCount_ >> 3) % blockSize;
-    buffer_[used++] = 0x80;
-    constexpr std::size_t countOffset = blockSize - 8;
-    if (used > countOffset) {
-        std::memset(buffer_.data() + used, 0, blockSize - used);
-        blocks_(state_.data(), buffer_.data(), 1);
-        used = 0;
-    }
-    std::memset(buffer_.data() + used, 0, countOffset - used);
-    storeBigEndian(buffer_.data() + countOffset, static_cast<std::uint32_t>(bitCount_ >> 32));
-    storeBigEndian(buffer_.data() + countOffset + 4, static_cast<std::uint32_t>(bitCount_));
-    blocks_(state_.data(), buffer_.data(), 1);
+std::size_t CSHA1::padLastBlocks(const std::uint8_t* rest, std::size_t restBytes, std::uint64_t bitCount,
+                                 std::array<std::uint8_t, 2 * blockSize>& out) {
+    out.fill(0);
+    if (restBytes > 0) std::memcpy(out.data(), rest, restBytes);
+    out[restBytes] = 0x80;
+    const std::size_t blocks = restBytes + 1 + 8 <= blockSize ? 1 : 2;
+    std::uint8_t* const count = out.data() + blocks * blockSize - 8;
+    storeBigEndian(count, static_cast<std::uint32_t>(bitCount >> 32));
+    storeBigEndian(count + 4, static_cast<std::uint32_t>(bitCount));
+    return blocks;
+}
 
-    for (std::size_t i = 0; i < state_.size(); ++i) {
-        storeBigEndian(digest_.data() + 4 * i, state_[i]);
+CSHA1::Digest CSHA1::digestOfState(const std::array<std::uint32_t, 5>& state) {
+    Digest digest;
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        storeBigEndian(digest.data() + 4 * i, state[i]);
     }
+    return digest;
+}
+
+void CSHA1::final() {
+    std::array<std::uint8_t, 2 * blockSize> last;
+    blocks_(state_.data(), last.data(), padLastBlocks(buffer_.data(), (bitCount_ >> 3) % blockSize, bitCount_, last));
+    digest_ = digestOfState(state_);
     state_.fill(0);
     bitCount_ = 0;
     buffer_.fill(0);

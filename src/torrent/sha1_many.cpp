@@ -6,20 +6,15 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <utility>
 
 namespace {
 
-constexpr std::size_t kBlockSize = 64;
+constexpr std::size_t kBlockSize = CSHA1::blockSize;
 // With fewer messages left in flight than this, finishing them one by one on the single-message
 // block function is faster than running the whole width for them.
 constexpr std::size_t kFewestWorthLanes = 5;
-
-void storeBigEndian(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
 
 // One lane's message: its whole blocks straight from the caller's memory, then the padded rest
 // (one or two blocks) from the lane's own buffer.
@@ -37,16 +32,10 @@ struct Lane {
         id = index;
         held = std::max(heldBytes, bytes.size());
         const std::size_t whole = bytes.size() / kBlockSize;
-        const std::size_t rest = bytes.size() % kBlockSize;
-        tail.fill(0);
-        if (rest > 0) std::memcpy(tail.data(), bytes.data() + whole * kBlockSize, rest);
-        tail[rest] = 0x80;
-        tailBlocks = rest + 1 + 8 <= kBlockSize ? 1 : 2;
         // SHA-1 counts the message length modulo 2^64 bits.
-        const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) << 3;
-        std::uint8_t* count = tail.data() + tailBlocks * kBlockSize - 8;
-        storeBigEndian(count, static_cast<std::uint32_t>(bits >> 32));
-        storeBigEndian(count + 4, static_cast<std::uint32_t>(bits));
+        tailBlocks =
+            CSHA1::padLastBlocks(reinterpret_cast<const std::uint8_t*>(bytes.data()) + whole * kBlockSize,
+                                 bytes.size() % kBlockSize, static_cast<std::uint64_t>(bytes.size()) << 3, tail);
         next = reinterpret_cast<const std::uint8_t*>(bytes.data());
         blocks = whole;
         inTail = false;
@@ -116,30 +105,32 @@ private:
             lane.blocks -= step;
             if (lane.blocks > 0) continue;
             if (lane.inTail)
-                finish(i);
+                finish(i, laneState(i));
             else
                 lane.enterTail();
         }
     }
 
-    void finishAlone(std::size_t i) {
+    std::array<std::uint32_t, 5> laneState(std::size_t i) const {
         std::array<std::uint32_t, 5> words{};
         for (std::size_t w = 0; w < 5; ++w) words[w] = state_[w * kSha1Lanes + i];
-        Lane& lane = lanes_[i];
+        return words;
+    }
+
+    void finishAlone(std::size_t i) {
+        std::array<std::uint32_t, 5> words = laneState(i);
+        const Lane& lane = lanes_[i];
         CSHA1::compress(words.data(), lane.next, lane.blocks);
         if (!lane.inTail) CSHA1::compress(words.data(), lane.tail.data(), lane.tailBlocks);
-        for (std::size_t w = 0; w < 5; ++w) state_[w * kSha1Lanes + i] = words[w];
-        finish(i);
+        finish(i, words);
     }
 
     // Hands the digest over; the lane is free before, since the caller may let the message's bytes go.
-    void finish(std::size_t i) {
-        CSHA1::Digest digest;
-        for (std::size_t w = 0; w < 5; ++w) storeBigEndian(digest.data() + 4 * w, state_[w * kSha1Lanes + i]);
+    void finish(std::size_t i, const std::array<std::uint32_t, 5>& words) {
         const std::size_t id = std::exchange(lanes_[i].id, Lane::kIdle);
         bytesInLanes_ -= lanes_[i].held;
         --busy_;
-        done_(id, digest);
+        done_(id, CSHA1::digestOfState(words));
     }
 
     Sha1LanesFunction function_;
@@ -154,8 +145,6 @@ private:
 };
 
 }  // namespace
-
-bool sha1SideBySideAvailable() { return sha1LanesFunction() != nullptr; }
 
 void sha1Stream(const Sha1Source& next, const Sha1Sink& done, std::size_t laneBytes, Sha1Batching batching) {
     const Sha1LanesFunction lanes = batching == Sha1Batching::sideBySide ? sha1LanesFunction() : nullptr;

@@ -107,13 +107,16 @@ std::string percentEscape(const std::uint8_t* bytes, std::size_t count) {
     return percentEncode({reinterpret_cast<const char*>(bytes), count}, "-./_");
 }
 
+std::string_view CTorrent::infoBytes() const {
+    return file_.bytes.view().substr(infoSpan_.begin, infoSpan_.end - infoSpan_.begin);
+}
+
 bool CTorrent::load(const std::string& path) { return load(FileLocation{path}, FileKinds::regular); }
 
 bool CTorrent::load(const FileLocation& location, FileKinds kinds) {
     if (!loadUnhashed(location, kinds)) return false;
-    const std::string_view infoBytes = file_.bytes.view().substr(infoSpan_.begin, infoSpan_.end - infoSpan_.begin);
     infoHash_.reset();
-    infoHash_.update(infoBytes.data(), infoBytes.size());
+    infoHash_.update(infoBytes().data(), infoBytes().size());
     infoHash_.final();
     return true;
 }
@@ -152,8 +155,7 @@ bool CTorrent::loadUnhashed(const FileLocation& location, FileKinds kinds) {
     infoSpan_ = {document.watchedBegin(), document.watchedEnd()};
     infoHash_.reset();
     if (hasV2Swarm(info_)) {
-        const std::string_view infoBytes = file_.bytes.view().substr(infoSpan_.begin, infoSpan_.end - infoSpan_.begin);
-        infoHashV2_ = infoHashV2(infoBytes);
+        infoHashV2_ = infoHashV2(infoBytes());
         if (infoHashV2_.empty()) return fail(LoadError::outOfMemory);
     }
     return true;
@@ -260,8 +262,9 @@ Result<TorrentFacts, LoadError> readTorrentFacts(const FileLocation& location, F
 std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<const FactsRequest> requests,
                                                                   TrackerUrls trackers) {
     // The room for every result is taken first, so that running out of memory later fails only the
-    // file being read (not having that room throws std::bad_alloc). A file is read when a lane is free for its info
-    // bytes and let go as soon as their hash is known: only the files in the lanes are held.
+    // file being read (not having that room throws std::bad_alloc). A file is read when a lane is
+    // free for its info bytes and let go as soon as their hash is known: only the files in the
+    // lanes are held.
     std::vector<Result<TorrentFacts, LoadError>> results;
     results.reserve(requests.size());
     std::vector<FileBytes> held(requests.size());
@@ -280,9 +283,7 @@ std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<cons
                 // A v2-only torrent has no v1 swarm for a btih link to find.
                 if (torrent.isV2Only()) continue;
                 held[index] = torrent.file_.bytes;
-                const ByteSpan span = torrent.infoSpan_;
-                return Sha1Message{index, held[index].view().substr(span.begin, span.end - span.begin),
-                                   held[index].size};
+                return Sha1Message{index, torrent.infoBytes(), held[index].size};
             } catch (const std::bad_alloc&) {
                 // Memory that cannot be had fails this file only.
                 if (results.size() == index)

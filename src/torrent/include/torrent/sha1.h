@@ -39,13 +39,18 @@ public:
     static std::string hex(const Digest& digest);
     void getHash(std::uint8_t* out) const;
 
-    // The five chaining words of an empty message, and the block function of the automatic engine:
-    // for callers that pad their messages themselves (see sha1Many).
+    // For callers that run the blocks of a message themselves (see sha1Stream): the five chaining
+    // words of an empty message; the block function of the automatic engine; the last one or two
+    // blocks of a message (its `restBytes` bytes after the whole blocks, the 0x80 byte, zeros and
+    // the length in bits) written to `out`, giving how many; and the digest of the chaining words.
+    static constexpr std::size_t blockSize = 64;
     static const std::array<std::uint32_t, 5> initialState;
     static void compress(std::uint32_t* state, const std::uint8_t* blocks, std::size_t count);
+    static std::size_t padLastBlocks(const std::uint8_t* rest, std::size_t restBytes, std::uint64_t bitCount,
+                                     std::array<std::uint8_t, 2 * blockSize>& out);
+    static Digest digestOfState(const std::array<std::uint32_t, 5>& state);
 
 private:
-    static constexpr std::size_t blockSize = 64;
     // Hashes `count` whole blocks read straight from `blocks` into the five chaining words.
     using BlockFunction = void (*)(std::uint32_t* state, const std::uint8_t* blocks, std::size_t count);
 

@@ -15,9 +15,6 @@
 // elsewhere; `oneByOne` always hashes them one by one with CSHA1 (tests, benchmarks).
 enum class Sha1Batching { sideBySide, oneByOne };
 
-// True when `sideBySide` really runs side by side on this processor.
-bool sha1SideBySideAvailable();
-
 // A message to hash, and the number its digest is handed back with.
 struct Sha1Message {
     std::size_t id;

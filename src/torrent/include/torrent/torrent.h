@@ -82,6 +82,8 @@ private:
     // load and facts without the v1 info hash, which readManyTorrentFacts computes for many files at once.
     bool loadUnhashed(const FileLocation& location, FileKinds kinds);
     TorrentFacts factsUnhashed(TrackerUrls trackers) const;
+    // The bytes the "info" dictionary occupies in the file, as peers hash them.
+    std::string_view infoBytes() const;
 
     struct FileEntryView {
         std::int64_t length;
