@@ -10,6 +10,7 @@
 #include "app/ui_fonts.h"
 #include "app/window_drag.h"
 #include "convert/magnet_links.h"
+#include "torrent/torrent_facts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -150,7 +151,8 @@ MainWindow::MainWindow(Services services, std::optional<Dialogs> dialogs)
                     namesCheckBoxPort_,
                     encryptCheckBoxPort_,
                     passwordPort_,
-                    [this](int row) { return fullLinkOfRow(tables_.links, row); }} {
+                    [this](int row) { return fullLinkOfRow(tables_.links, row); },
+                    [](const FileLocation& at) { return readTorrentFacts(at, FileKinds::regular).ok(); }} {
     setWindowTitle(kCaption);
     setWindowIcon(programIcon());
     setFont(controlFont());

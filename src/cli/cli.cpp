@@ -124,7 +124,9 @@ Result<LinkExport, ExportError> openExport(const CliOptions& options, const Expo
     case ExportTarget::Kind::file:
         break;
     }
-    return LinkExport::open(path, options.exportNames, key);
+    ExportSources sources{{}, [](const FileLocation& at) { return readTorrentFacts(at, FileKinds::regular).ok(); }};
+    for (const std::string& input : options.paths) sources.inputs.push_back(input == "-" ? "/dev/stdin" : input);
+    return LinkExport::open(path, options.exportNames, key, sources);
 }
 
 std::string describeExportFailure(const Failure<ExportError>& failed) {
@@ -141,6 +143,7 @@ std::string describeExportFailure(const Failure<ExportError>& failed) {
         return "the file has other hard links, which replacing it would split" + inPlaceHint;
     case ExportError::folderNotWritable:
         return "its folder is not writable" + inPlaceHint;
+    case ExportError::torrentFile:
     case ExportError::cannotSave:
         break;
     }
@@ -194,6 +197,10 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
     std::size_t failedInputs = 0;
     if (options.exportFile) {
         auto opened = openExport(options, target, password);
+        if (!opened && opened.error().code == ExportError::torrentFile) {
+            err << "bt2magnet: refusing to write links over a torrent file: " << exportName << '\n';
+            return 2;
+        }
         if (!opened) {
             reportExportFailure(options, opened.error(), err);
             return 1;

@@ -97,10 +97,12 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
 
 AtomicFileWriter::~AtomicFileWriter() { abandon(); }
 
-Result<AtomicFileWriter, WriteError> AtomicFileWriter::open(const std::string& path, NewFileAccess access) {
+Result<AtomicFileWriter, WriteError> AtomicFileWriter::open(const std::string& path, NewFileAccess access,
+                                                            const TargetCheck& refuse) {
     auto found = findWriteTarget(path);
     if (!found) return found.error();
     WriteTarget target = std::move(*found);
+    if (refuse && refuse(target)) return failure(WriteError::refusedTarget, EPERM);
     const int folder = target.folder.get();
     if (target.file) {
         if (S_ISDIR(target.file->st_mode)) return failure(WriteError::badTarget, EISDIR);
@@ -155,6 +157,13 @@ Result<void, WriteError> AtomicFileWriter::commit() {
         return failure(WriteError::cannotWrite, error);
     }
     const int folder = target_.folder.get();
+    // A hard link made since the writer was opened would keep the old bytes under its own name.
+    struct stat old {};
+    if (::fstatat(folder, target_.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
+        old.st_nlink > 1) {
+        removeTemporary();
+        return failure(WriteError::severalLinks, EMLINK);
+    }
     if (::renameat(folder, temporary_.c_str(), folder, target_.name.c_str()) != 0) {
         error = errno;
         removeTemporary();

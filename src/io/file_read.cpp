@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -74,31 +75,45 @@ Result<FileBytes, ReadError> readOpenFile(int fd, bool regular, bool terminal, s
     return FileBytes{std::shared_ptr<char[]>(buffer.release(), &std::free), used};
 }
 
+// Opens the very file that `found` (O_PATH) was opened on, whatever its name holds by now: through
+// its /proc link. Where /proc is not mounted, by its name again, which must still hold that file
+// (`looked` is what fstat said of it).
+FileDescriptor openFound(int found, const struct stat& looked, const FileLocation& file, int flags) {
+    FileDescriptor fd(::open(("/proc/self/fd/" + std::to_string(found)).c_str(), flags));
+    if (fd.get() >= 0 || errno != ENOENT) return fd;
+    fd = FileDescriptor(openLongPath(file.folderFd, file.path, flags | (file.listedAsFile ? O_NOFOLLOW : 0)));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) return FileDescriptor();
+    if (info.st_dev != looked.st_dev || info.st_ino != looked.st_ino) {
+        errno = ESTALE;
+        return FileDescriptor();
+    }
+    return fd;
+}
+
 }  // namespace
 
 Result<FileBytes, ReadError> readFileBytes(const FileLocation& file, std::size_t limit, FileKinds kinds,
                                            bool (*acceptFirstByte)(unsigned char)) {
     struct stat info {};
-    if (file.fd < 0 && !file.knownRegular) {
-        // Looked at before opening: opening a device can have effects of its own (a new
-        // pseudo-terminal, a tape rewound). A path too long to look at at once is checked once open.
-        if (::fstatat(file.folderFd, file.path.c_str(), &info, 0) == 0) {
-            if (S_ISDIR(info.st_mode)) return failure(ReadError::notAFile, EISDIR);
-            // Whether a character device is a terminal shows only once it is open.
-            const bool maybeTerminal = S_ISCHR(info.st_mode) && kinds == FileKinds::regularPipeOrTerminal;
-            if (!maybeTerminal && !accepted(info.st_mode, kinds, -1)) return failure(ReadError::notRegular);
-        } else if (errno != ENAMETOOLONG) {
-            return failure(ReadError::cannotOpen, errno);
-        }
+    FileDescriptor fd(file.fd, false);
+    if (file.fd < 0) {
+        const FileDescriptor found(
+            openLongPath(file.folderFd, file.path, O_PATH | O_CLOEXEC | (file.listedAsFile ? O_NOFOLLOW : 0)));
+        if (found.get() < 0 || ::fstat(found.get(), &info) != 0) return failure(ReadError::cannotOpen, errno);
+        if (S_ISDIR(info.st_mode)) return failure(ReadError::notAFile, EISDIR);
+        // Whether a character device is a terminal shows only once it is open.
+        const bool maybeTerminal = S_ISCHR(info.st_mode) && kinds == FileKinds::regularPipeOrTerminal;
+        if (!maybeTerminal && !accepted(info.st_mode, kinds, -1)) return failure(ReadError::notRegular);
+        // Non-blocking, so that opening a FIFO never waits for a writer; the mode stays as it is.
+        fd = openFound(found.get(), info, file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd.get() < 0) return failure(ReadError::cannotOpen, errno);
     }
-    // Non-blocking, so that opening a FIFO never waits for a writer; the mode stays as it is.
-    const FileDescriptor fd(
-        file.fd >= 0 ? file.fd : openLongPath(file.folderFd, file.path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY),
-        file.fd < 0);
-    if (fd.get() < 0) return failure(ReadError::cannotOpen, errno);
-    if (::fstat(fd.get(), &info) != 0) return failure(ReadError::cannotOpen, errno);
-    if (S_ISDIR(info.st_mode)) return failure(ReadError::notAFile, EISDIR);
-    if (!accepted(info.st_mode, kinds, fd.get())) return failure(ReadError::notRegular);
+    if (!S_ISREG(info.st_mode)) {
+        if (::fstat(fd.get(), &info) != 0) return failure(ReadError::cannotOpen, errno);
+        if (S_ISDIR(info.st_mode)) return failure(ReadError::notAFile, EISDIR);
+        if (!accepted(info.st_mode, kinds, fd.get())) return failure(ReadError::notRegular);
+    }
     const bool regular = S_ISREG(info.st_mode);
     if (regular && static_cast<unsigned long long>(info.st_size) > limit) return failure(ReadError::tooLarge);
     return readOpenFile(fd.get(), regular, S_ISCHR(info.st_mode), regular ? static_cast<std::size_t>(info.st_size) : 0,

@@ -28,6 +28,7 @@ struct Entry {
     std::string name;
     FoundFile::Kind kind = FoundFile::Kind::regular;
     int error = 0;
+    bool link = false;
 };
 
 // A folder's listing, read whole through a descriptor of its own that is closed again at once.
@@ -60,6 +61,7 @@ FolderContents listFolder(int folderFd) {
         Entry found{std::string(name)};
         bool folder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            found.link = true;
             struct stat info {};
             if (::fstatat(folderFd, entry->d_name, &info, 0) == 0) {
                 folder = S_ISDIR(info.st_mode);
@@ -157,7 +159,8 @@ private:
         }
         for (Entry& entry : contents.torrentFiles) {
             if (visitor_.shouldStop()) return false;
-            visitor_.torrentFile({path + entry.name, std::move(entry.name), folder, entry.kind, entry.error});
+            visitor_.torrentFile(
+                {path + entry.name, std::move(entry.name), folder, entry.kind, entry.error, entry.link});
         }
         if (contents.folders.empty()) return true;
         pending_.push_back({path, id, std::move(folder), std::move(contents.folders)});

@@ -24,7 +24,7 @@ struct Slot {
 };
 Slot slots[kSlots];
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 struct sigaction previous[std::size(kSignals)];
 
 void removeListedAndGoOn(int signal, siginfo_t* info, void* context) {
@@ -52,7 +52,7 @@ bool isOurs(const struct sigaction& action) {
     return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == removeListedAndGoOn;
 }
 
-// Puts our handler in front of whatever handles the three signals now, unless that is ours already
+// Puts our handler in front of whatever handles these signals now, unless that is ours already
 // or the signal is ignored. Done at each listing, so a handler installed in between is kept too.
 void installHandlers() {
     static std::mutex installing;

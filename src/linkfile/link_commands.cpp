@@ -20,15 +20,20 @@ int selectedLinkRow(const LinkCommandContext& context) {
     return row >= 0 && row < context.links.rowCount() ? row : -1;
 }
 
-// Every row of the link table into the file; false when anything failed (the old file is kept).
-bool writeLinks(const LinkCommandContext& context, const std::string& fileName, const std::optional<std::string>& key) {
-    auto exported = LinkExport::open(fileName, context.namesCheckBox.isChecked(), key);
-    if (!exported) return false;
+// Every row of the link table into the file; when anything fails the old file is kept.
+Result<void, ExportError> writeLinks(const LinkCommandContext& context, const std::string& fileName,
+                                     const std::optional<std::string>& key) {
+    ExportSources sources{{}, context.readsAsTorrent};
+    for (int row = 0; row < context.links.rowCount(); ++row)
+        sources.inputs.push_back(context.links.cell(row, columns::linkPath));
+    auto exported = LinkExport::open(fileName, context.namesCheckBox.isChecked(), key, sources);
+    if (!exported) return exported.error();
     for (int row = 0; row < context.links.rowCount(); ++row) {
-        if (!exported->add(context.links.cell(row, columns::linkName), context.links.cell(row, columns::linkMagnet)))
-            return false;
+        auto added =
+            exported->add(context.links.cell(row, columns::linkName), context.links.cell(row, columns::linkMagnet));
+        if (!added) return added;
     }
-    return exported->commit().ok();
+    return exported->commit();
 }
 
 }  // namespace
@@ -86,8 +91,11 @@ void exportAllLinks(const LinkCommandContext& context) {
         context.messages.showMessage("请填写加密密码！", "请填写密码");
         return;
     }
-    if (writeLinks(context, fileName, encrypt ? std::optional(passwordKey(password)) : std::nullopt)) {
+    const auto written = writeLinks(context, fileName, encrypt ? std::optional(passwordKey(password)) : std::nullopt);
+    if (written) {
         context.messages.showMessage("磁力链接成功保存到文件\r\n" + fileName, kDefaultMessageCaption);
+    } else if (written.error().code == ExportError::torrentFile) {
+        context.messages.showMessage("不能把链接保存到BT种子文件：" + fileName, kDefaultMessageCaption);
     } else {
         context.messages.showMessage("保存失败！\r\n" + fileName, kDefaultMessageCaption);
     }

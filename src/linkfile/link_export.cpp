@@ -1,7 +1,9 @@
 #include "linkfile/link_export.h"
 
+#include "io/folder_walk.h"
 #include "linkfile/export_text.h"
 
+#include <sys/stat.h>
 #include <new>
 #include <utility>
 
@@ -18,6 +20,8 @@ Failure<ExportError> saveFailure(const Failure<WriteError>& failed) {
         return failure(ExportError::severalLinks, failed.systemError);
     case WriteError::folderNotWritable:
         return failure(ExportError::folderNotWritable, failed.systemError);
+    case WriteError::refusedTarget:
+        return failure(ExportError::torrentFile, failed.systemError);
     case WriteError::badTarget:
     case WriteError::cannotCreate:
     case WriteError::cannotWrite:
@@ -25,6 +29,20 @@ Failure<ExportError> saveFailure(const Failure<WriteError>& failed) {
         break;
     }
     return failure(ExportError::cannotSave, failed.systemError);
+}
+
+std::string_view lastComponent(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool isTorrentFile(const std::string& path, const WriteTarget& target, const ExportSources& sources) {
+    if (isTorrentFileName(lastComponent(path)) || isTorrentFileName(target.name)) return true;
+    if (!target.file || !S_ISREG(target.file->st_mode)) return false;
+    for (const std::string& input : sources.inputs) {
+        if (isFileFound(input, target)) return true;
+    }
+    return sources.readsAsTorrent && sources.readsAsTorrent(FileLocation{target.name, target.folder.get(), -1, true});
 }
 
 }  // namespace
@@ -35,8 +53,10 @@ LinkExport::LinkExport(Writer writer, bool withNames, const std::optional<std::s
 }
 
 Result<LinkExport, ExportError> LinkExport::open(const std::string& path, bool withNames,
-                                                 const std::optional<std::string>& key) {
-    auto writer = AtomicFileWriter::open(path, key ? NewFileAccess::ownerOnly : NewFileAccess::byUmask);
+                                                 const std::optional<std::string>& key, const ExportSources& sources) {
+    auto writer =
+        AtomicFileWriter::open(path, key ? NewFileAccess::ownerOnly : NewFileAccess::byUmask,
+                               [&](const WriteTarget& target) { return isTorrentFile(path, target, sources); });
     if (!writer) return saveFailure(writer.error());
     return start(Writer(std::move(*writer)), withNames, key);
 }

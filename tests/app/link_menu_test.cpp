@@ -356,6 +356,37 @@ private slots:
         for (int row = 0; row < table.rowCount(); ++row) plain += table.cell(row, 2) + "\r\n";
         QVERIFY(testing_support::readFile(path.toStdString()) == plain);
     }
+
+    // A torrent is never written over: not a row's own torrent, not a copy of one under another
+    // name (read by the program's torrent reader). The box names the file, which keeps its bytes.
+    void exportOverATorrentIsRefused() {
+        TestProgram program;
+        TempDir dir;
+        convertThree(program, dir);
+        program.controls().linkTable->selectRow(0);
+        const std::string torrent = testing_support::readFile(dir.path() / "three/2.torrent");
+        dir.write("copy.txt", torrent);
+        for (const char* name : {"three/1.torrent", "copy.txt"}) {
+            const std::filesystem::path target = dir.path() / name;
+            const std::string before = testing_support::readFile(target);
+            const QString path = QString::fromStdString(target.string());
+            ModalAnswerer answerer;
+            MenuSeen seen;
+            MessageSeen message;
+            answerer.expect(chooseFromMenu(seen, QStringLiteral("导出全部链接到文件")));
+            answerer.expect([path](QWidget& dialog) { acceptFileDialog(dialog, path); });
+            answerer.expect([](QWidget& box) {  // replace the file that is there?
+                auto* ask = qobject_cast<QMessageBox*>(&box);
+                if (!ask || !ask->button(QMessageBox::Yes)) return rejectDialog(box);
+                ask->button(QMessageBox::Yes)->click();
+            });
+            answerer.expect([&message](QWidget& box) { message = acceptMessageBox(box); });
+            rightClick(program, 0);
+            QCOMPARE(answerer.pending(), 0u);
+            QCOMPARE(message.text, QStringLiteral("不能把链接保存到BT种子文件：") + path);
+            QVERIFY(testing_support::readFile(target) == before);
+        }
+    }
 };
 
 QTEST_MAIN(LinkMenuTest)

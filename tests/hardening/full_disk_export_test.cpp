@@ -75,7 +75,7 @@ std::string exportOnDisk(const FullDiskCase& c, const fs::path& disk, const std:
         namesBox.checked = true;
         saveDialog.answers.push_back(target);
         exportAllLinks(
-            {table, [] { return 0; }, clipboard, messages, saveDialog, namesBox, encryptBox, passwordBox, {}});
+            {table, [] { return 0; }, clipboard, messages, saveDialog, namesBox, encryptBox, passwordBox, {}, {}});
         for (const Message& message : messages.shown)
             seen += "message " + message.text + " | " + message.caption + "\n";
     } else {

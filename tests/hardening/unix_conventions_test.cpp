@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "  0  every input was a readable torrent and all output was written\n"
                    "  1  some input was not a readable torrent or could not be reached (each one is named\n"
                    "     on stderr with the reason), or the output or the export could not be written\n"
-                   "  2  usage error: unknown option, missing value, bad password setting\n",
+                   "  2  usage error: unknown option, missing value, bad password setting, an export\n",
                    ""},
         ScriptCase{"PasswordWithALineBreak", "P=$'first\\nsecond' \"$B\" --export x --password-env P good.torrent; ls",
                    0, "good.torrent\n", "bt2magnet: password holds a line break\n"},
@@ -273,6 +275,79 @@ INSTANTIATE_TEST_SUITE_P(
             "bt2magnet: cannot save ro/links.txt: its folder is not writable" + kWriteInPlaceHint + kSaved, true}),
     caseName);
 
+const std::string kRefused = "bt2magnet: refusing to write links over a torrent file: ";
+
+// An export never writes over a torrent: not the mistyped `--export *.torrent`, not a file named
+// *.torrent at all, not an input under another name, not a file that reads as one. Refused before
+// anything is converted (a bad input would be named), status 2, every file as it was.
+INSTANTIATE_TEST_SUITE_P(
+    TorrentTargets, Script,
+    testing::Values(
+        ScriptCase{"GlobTypo",
+                   "cp good.torrent a.torrent; cp good.torrent b.torrent; cp a.torrent before\n"
+                   "\"$B\" --export *.torrent; s=$?; cmp a.torrent before && echo same; ls -A; exit $s",
+                   2, "same\na.torrent\nb.torrent\nbefore\ngood.torrent\n", kRefused + "a.torrent\n"},
+        ScriptCase{"TargetInTheWalkedFolder",
+                   "mkdir dir; cp good.torrent dir/x.torrent\n"
+                   "\"$B\" --export dir/x.torrent dir; s=$?; cmp dir/x.torrent good.torrent && echo same; ls -A dir\n"
+                   "exit $s",
+                   2, "same\nx.torrent\n", kRefused + "dir/x.torrent\n"},
+        ScriptCase{"NewFileNamedTorrentInCapitals",
+                   "printf junk >bad.dat; \"$B\" --export New.TORRENT bad.dat; s=$?; ls -A; exit $s", 2,
+                   "bad.dat\ngood.torrent\n", kRefused + "New.TORRENT\n"},
+        ScriptCase{"LinkLeadingToATorrentName",
+                   "ln -s new.torrent links.txt; \"$B\" --export links.txt good.torrent; s=$?; ls -A; exit $s", 2,
+                   "good.torrent\nlinks.txt\n", kRefused + "links.txt\n"},
+        // Inputs that are no torrents: only their identity with the target refuses it.
+        ScriptCase{"InputUnderAHardLink",
+                   "printf junk >bad.dat; ln bad.dat links.txt\n"
+                   "\"$B\" --export links.txt bad.dat; s=$?; cat links.txt; echo; ls -A; exit $s",
+                   2, "junk\nbad.dat\ngood.torrent\nlinks.txt\n", kRefused + "links.txt\n"},
+        ScriptCase{
+            "InputUnderASymbolicLink",
+            "mkdir sub; printf junk >bad.dat; ln -s bad.dat links.txt\n"
+            "\"$B\" --export links.txt ./sub/../bad.dat; s=$?; cat bad.dat; echo; test -L links.txt && echo link\n"
+            "exit $s",
+            2, "junk\nlink\n", kRefused + "links.txt\n"},
+        ScriptCase{"InputFromStdin",
+                   "printf junk >in.dat; \"$B\" --export in.dat - <in.dat; s=$?; cat in.dat; echo; exit $s", 2,
+                   "junk\n", kRefused + "in.dat\n"},
+        ScriptCase{"TorrentNamedTxt",
+                   "cp good.torrent x.txt; printf junk >bad.dat\n"
+                   "\"$B\" --export x.txt bad.dat; s=$?; cmp x.txt good.torrent && echo same; exit $s",
+                   2, "same\n", kRefused + "x.txt\n"},
+        // Not refused: a link list, and standard output the shell opened on a file of any name.
+        ScriptCase{"ALinkListIsReplaced",
+                   "printf 'old\\r\\n' >links.txt; \"$B\" --export links.txt good.torrent && cat links.txt", 0, kExport,
+                   kSavedToLinks},
+        ScriptCase{"StdoutOnAFileNamedTorrent", "\"$B\" --export - good.torrent >out.torrent && cat out.torrent", 0,
+                   kExport, kSaved}),
+    caseName);
+
+// The hard links are counted again just before the replacing: one made while the program waits
+// for a FIFO to bring its torrent (the shell's open of the FIFO returns once the program reads it,
+// its export open by then) is refused as one made before.
+INSTANTIATE_TEST_SUITE_P(
+    DuringTheRun, Script,
+    testing::Values(ScriptCase{"HardLinkMadeDuringTheRunRefused",
+                               "mkfifo slow.torrent; printf old >links.txt\n"
+                               "\"$B\" --export links.txt good.torrent slow.torrent & pid=$!\n"
+                               "exec 3>slow.torrent; ln links.txt other; cat good.torrent >&3; exec 3>&-\n"
+                               "wait $pid; s=$?; cat links.txt other; echo; ls -A; exit $s",
+                               1, "oldold\ngood.torrent\nlinks.txt\nother\nslow.torrent\n",
+                               "bt2magnet: cannot save links.txt: the file has other hard links, which replacing it "
+                               "would split" +
+                                   kWriteInPlaceHint},
+                    // Naming the failed input on a stderr nobody reads raises SIGPIPE, which removes
+                    // the temporary file before it ends the program (128 + 13).
+                    ScriptCase{"ClosedStderrPipeLeavesNoTemporary",
+                               "mkfifo p; exec 5<>p 6>p 5>&-  # 6: a pipe that nobody reads any more\n"
+                               "printf 'old\\r\\n' >links.txt; cp links.txt before\n"
+                               "\"$B\" --export links.txt good.torrent singel.torrent 2>&6; echo \"status $?\"\n"
+                               "cmp links.txt before && ls -A",
+                               0, "status 141\nbefore\ngood.torrent\nlinks.txt\np\n", ""}),
+    caseName);
+
 // The last component is followed when it is a symbolic link, except where fs.protected_symlinks
 // would stop the kernel: a link in a world-writable sticky folder that belongs neither to us nor
 // to the folder's owner. Whatever that setting is on the machine.
@@ -307,6 +382,24 @@ INSTANTIATE_TEST_SUITE_P(
                    kStickyWithPlantedLink + "chmod 0777 sticky\n"
                                             "\"$B\" --export sticky/links.txt good.torrent && cat mine.txt",
                    0, kExport, "bt2magnet: saved 1 link to sticky/links.txt\n", true},
+        // The rule holds for every link of the path, as the kernel applies it, not for the last alone.
+        ScriptCase{
+            "PlantedFolderLinkInAStickyFolderRefused",
+            "mkdir real; mkdir -m 1777 sticky; printf secret >real/links.txt; ln -s ../real sticky/dir\n"
+            "chown -h 1234:1234 sticky/dir\n"
+            "\"$B\" --export sticky/dir/links.txt good.torrent; s=$?; cat real/links.txt; echo; ls -A real; exit $s",
+            1, "secret\nlinks.txt\n", "bt2magnet: cannot save sticky/dir/links.txt" + kNotFollowed, true},
+        ScriptCase{"OwnFolderLinkInAStickyFolderFollowed",
+                   "mkdir real; mkdir -m 1777 sticky; ln -s ../real sticky/dir\n"
+                   "\"$B\" --export sticky/dir/links.txt good.torrent && cat real/links.txt",
+                   0, kExport, "bt2magnet: saved 1 link to sticky/dir/links.txt\n", true},
+        ScriptCase{
+            "FolderLinksFollowed",
+            "mkdir -p real/sub; ln -s real/sub s; ln -s s t\n"
+            "\"$B\" --export t/../sub/links.txt good.torrent && \"$B\" --export \"$PWD/t/x.txt\" good.torrent &&\n"
+            "cat real/sub/links.txt real/sub/x.txt",
+            0, kExport + kExport,
+            "bt2magnet: saved 1 link to t/../sub/links.txt\nbt2magnet: saved 1 link to {D}/t/x.txt\n"},
         ScriptCase{"LinkChainInAnotherFolderFollowed",
                    "mkdir a b; printf old >b/real.txt; ln -s ../b/step a/links.txt; ln -s real.txt b/step\n"
                    "\"$B\" --export a/links.txt good.torrent && ls -A a b && cat b/real.txt",
@@ -373,6 +466,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "bt2magnet: /dev/ptmx: not a regular file\nbt2magnet: /dev/null: not a regular file\n"},
         ScriptCase{"ProcessSubstitutionIsAPipe", "\"$B\" <(cat good.torrent)", 0, kLink + "\n", ""}),
     caseName);
+
+// A name the walk listed as a regular file and that is then a link to a FIFO or a device is not a
+// regular file, and what the link leads to is never opened (inotify counts the probe's opens).
+// With one job the folder is listed before the run of files is read; the program reads slow.torrent
+// first, and the link takes a.torrent's place while it waits for it.
+TEST(SwappedAfterTheWalk, ALinkPutInPlaceIsNotFollowed) {
+    for (const bool device : {false, true}) {
+        SCOPED_TRACE(device ? "a device" : "a FIFO");
+        if (device && ::geteuid() != 0) continue;
+        TempDir dir;
+        dir.write("good.torrent", torrentBytes("abcd"));
+        dir.write("in/a.torrent", torrentBytes("abcd"));
+        const std::string probe = (dir.path() / "probe").string();
+        ASSERT_EQ(device ? ::mknod(probe.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) : ::mkfifo(probe.c_str(), 0600), 0);
+        testing_support::OpenCounter counter(probe);
+        ASSERT_TRUE(counter.watching());
+        const std::string script =
+            "cd \"$1\" && mkfifo slow.torrent || exit 99\n"
+            "\"$0\" -j 1 slow.torrent in & pid=$!\n"
+            "exec 3>slow.torrent; ln -sf ../probe in/a.torrent; cat good.torrent >&3; exec 3>&-\n"
+            "wait $pid";
+        const ProgramRun run = runProgram({"/bin/bash", "-c", script, BT2MAGNET_CLI, dir.path().string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, kLink + "\n");
+        EXPECT_EQ(run.err, "bt2magnet: in/a.torrent: not a regular file\n");
+        EXPECT_EQ(counter.opens(), 0);
+    }
+}
 
 // Names and paths reach stderr escaped; stdout formats keep their own escapes.
 INSTANTIATE_TEST_SUITE_P(

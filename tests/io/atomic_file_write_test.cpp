@@ -182,8 +182,18 @@ TEST(AtomicFileWriter, RefusesTargetsItMustNotReplace) {
          "mkdir -m 1777 sticky; ln -s ../mine.txt sticky/planted; chown -h 1234 sticky/planted; "
          "ln -s sticky/planted links.txt",
          "links.txt", true, WriteError::untrustedLink, EACCES},
+        // The kernel applies the rule to every link of a path, not only to the last one.
+        {"a folder linked from a sticky folder by another user",
+         "mkdir -m 1777 sticky; mkdir real; ln -s ../real sticky/dir; chown -h 1234 sticky/dir", "sticky/dir/links.txt",
+         true, WriteError::untrustedLink, EACCES},
+        {"the same reached through a folder link of our own",
+         "mkdir -m 1777 sticky; mkdir real; ln -s ../real sticky/dir; chown -h 1234 sticky/dir; ln -s sticky/dir d",
+         "d/../real/../sticky/dir/links.txt", true, WriteError::untrustedLink, EACCES},
         {"a loop of links", "ln -s loop links.txt; ln -s links.txt loop", "links.txt", false, WriteError::badTarget,
          ELOOP},
+        {"a loop of folder links", "ln -s b a; ln -s a b", "a/links.txt", false, WriteError::badTarget, ELOOP},
+        {"a link to a file where a folder should be", "ln -s mine.txt f", "f/links.txt", false, WriteError::badTarget,
+         ENOTDIR},
         {"a link to a folder", "mkdir f; ln -s f links.txt", "links.txt", false, WriteError::badTarget, EISDIR},
     };
     for (const Case& c : cases) {
@@ -202,7 +212,83 @@ TEST(AtomicFileWriter, RefusesTargetsItMustNotReplace) {
         if (fs::is_directory(dir.path() / "sticky")) {
             EXPECT_EQ(folderEntries(dir.path() / "sticky").size(), 1u);
         }
+        if (fs::is_directory(dir.path() / "real")) {
+            EXPECT_TRUE(fs::is_empty(dir.path() / "real"));
+        }
     }
+}
+
+// Links of folders are followed one by one as the kernel follows them: "..", after a link, is the
+// folder the link led to's parent; a link of our own in a sticky folder is followed; an absolute
+// path works as a relative one does.
+TEST(AtomicFileWriter, FollowsFolderLinksAsTheKernelDoes) {
+    const struct {
+        const char* what;
+        std::string script;  // run by sh in the folder
+        std::string target;  // "{D}" stands for the folder
+    } cases[] = {
+        {"a chain of folder links", "mkdir -p real/sub; ln -s real/sub s; ln -s s t", "t/links.txt"},
+        {"'..' after a link", "mkdir -p real/sub; ln -s real/sub s", "s/../sub/links.txt"},
+        {"an absolute path through links", "mkdir -p real/sub; ln -s {D}/real s", "{D}/s/sub/links.txt"},
+        {"our own link in a sticky folder", "mkdir -m 1777 sticky; mkdir -p real/sub; ln -s ../real/sub sticky/dir",
+         "sticky/dir/links.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string folder = dir.path().string();
+        const auto in = [&folder](std::string text) {
+            for (auto at = text.find("{D}"); at != std::string::npos; at = text.find("{D}"))
+                text.replace(at, 3, folder);
+            return text;
+        };
+        ASSERT_EQ(std::system(("cd '" + folder + "' && " + in(c.script)).c_str()), 0);
+        const std::string target = c.target.starts_with("{D}") ? in(c.target) : folder + "/" + c.target;
+        ASSERT_TRUE(writeFileAtomically(target, "links\r\n"));
+        EXPECT_EQ(readFile(dir.path() / "real/sub/links.txt"), "links\r\n");
+        EXPECT_EQ(folderEntries(dir.path() / "real/sub"), (std::set<std::string>{"links.txt"}));
+    }
+}
+
+// The caller's check sees the file found, before a temporary file is made.
+TEST(AtomicFileWriter, TheCallersCheckCanRefuseTheTarget) {
+    TempDir dir;
+    const fs::path target = dir.write("links.txt", "old");
+    dir.write("other.txt", "other");
+    ASSERT_EQ(::symlink("links.txt", (dir.path() / "link").c_str()), 0);
+    std::string seen;
+    const auto writer = AtomicFileWriter::open((dir.path() / "link").string(), NewFileAccess::byUmask,
+                                               [&seen](const WriteTarget& found) {
+                                                   seen = found.name;
+                                                   return found.file && S_ISREG(found.file->st_mode);
+                                               });
+    ASSERT_FALSE(writer);
+    EXPECT_EQ(writer.error().code, WriteError::refusedTarget);
+    EXPECT_EQ(seen, "links.txt");
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"link", "links.txt", "other.txt"}));
+
+    // A check that lets the target pass changes nothing else.
+    const auto accepted = AtomicFileWriter::open((dir.path() / "other.txt").string(), NewFileAccess::byUmask,
+                                                 [](const WriteTarget&) { return false; });
+    ASSERT_TRUE(accepted);
+}
+
+// A hard link made while the new text is written is found before the replacing: the two names keep
+// the old bytes together, and the temporary file goes.
+TEST(AtomicFileWriter, AHardLinkMadeBeforeTheCommitIsNotSplit) {
+    TempDir dir;
+    const fs::path target = dir.write("links.txt", "old");
+    auto writer = AtomicFileWriter::open(target.string());
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->write("new"));
+    ASSERT_EQ(::link(target.c_str(), (dir.path() / "other").c_str()), 0);
+    const auto committed = writer->commit();
+    ASSERT_FALSE(committed);
+    EXPECT_EQ(committed.error().code, WriteError::severalLinks);
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(readFile(dir.path() / "other"), "old");
+    EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt", "other"}));
 }
 
 // Runs in a child process: ends by `signal` while a temporary file is being written.
@@ -214,7 +300,7 @@ TEST(AtomicFileWriter, RefusesTargetsItMustNotReplace) {
 }
 
 TEST(AtomicFileWriter, ASignalThatEndsTheProgramRemovesTheTemporaryFirst) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(signal);
         TempDir dir;
         const fs::path target = dir.write("links.txt", "old");

@@ -5,17 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
 
 namespace {
 
+using testing_support::OpenCounter;
 using testing_support::TempDir;
 
 // A pseudo-terminal: the master held here, the slave's path to open.
@@ -88,6 +93,79 @@ TEST(FileRead, ANonBlockingPipeIsReadToItsEndAndStaysNonBlocking) {
     EXPECT_EQ(bytes->view(), "first second");
     EXPECT_NE(::fcntl(ends[0], F_GETFL) & O_NONBLOCK, 0);
     ::close(ends[0]);
+}
+
+// What a name holds is looked at before it is opened, through a descriptor that opens nothing: a
+// FIFO or a device where a regular file is wanted is never opened, nor a link put where a file was
+// listed, whatever it leads to. The probe (a FIFO; as root, a device like /dev/null) counts opens.
+TEST(FileRead, WhatIsNotAcceptedIsNeverOpened) {
+    const struct {
+        const char* what;
+        bool device;  // the probe is a character device (1, 3) made with mknod
+        bool listedAsFile;
+        FileKinds kinds;
+        std::optional<ReadError> error;
+        int opens;
+    } cases[] = {
+        {"a link where a file was listed", false, true, FileKinds::regular, ReadError::notRegular, 0},
+        {"a link followed to a FIFO", false, false, FileKinds::regular, ReadError::notRegular, 0},
+        {"a link followed to a device", true, false, FileKinds::regularOrPipe, ReadError::notRegular, 0},
+        {"a link where a file was listed, to a device", true, true, FileKinds::regularOrPipe, ReadError::notRegular, 0},
+        // The probe sees opens: a FIFO accepted is opened once, and read.
+        {"a link followed to a FIFO that is accepted", false, false, FileKinds::regularOrPipe, std::nullopt, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.device && ::geteuid() != 0) continue;
+        TempDir dir;
+        const std::string probe = (dir.path() / "probe").string();
+        ASSERT_EQ(c.device ? ::mknod(probe.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) : ::mkfifo(probe.c_str(), 0600),
+                  0);
+        ASSERT_EQ(::symlink("probe", (dir.path() / "x.torrent").c_str()), 0);
+        OpenCounter counter(probe);
+        ASSERT_TRUE(counter.watching());
+        const int folder = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const auto bytes = readFileBytes(FileLocation{"x.torrent", folder, -1, c.listedAsFile}, 100, c.kinds);
+        ::close(folder);
+        EXPECT_EQ(bytes ? std::nullopt : std::optional(bytes.error().code), c.error);
+        EXPECT_EQ(counter.opens(), c.opens);
+    }
+}
+
+// A link to a regular file is followed, unless a file was listed under its name.
+TEST(FileRead, ALinkIsFollowedUnlessAFileWasListedThere) {
+    TempDir dir;
+    dir.write("real", "bytes");
+    ASSERT_EQ(::symlink("real", (dir.path() / "x.torrent").c_str()), 0);
+    const int folder = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const auto followed = readFileBytes(FileLocation{"x.torrent", folder, -1, false}, 100, FileKinds::regular);
+    const auto listed = readFileBytes(FileLocation{"x.torrent", folder, -1, true}, 100, FileKinds::regular);
+    const auto file = readFileBytes(FileLocation{"real", folder, -1, true}, 100, FileKinds::regular);
+    ::close(folder);
+    ASSERT_TRUE(followed);
+    EXPECT_EQ(followed->view(), "bytes");
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(listed.error().code, ReadError::notRegular);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->view(), "bytes");
+}
+
+// Runs in a child, with /proc hidden under an empty tmpfs in a mount namespace of its own: exits 0
+// when the file is read by its name again, 2 when the namespace could not be had.
+[[noreturn]] void readWithoutProc(const std::string& path) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+        std::_Exit(2);
+    const auto bytes = readFileBytes(path, 100);
+    std::_Exit(bytes && bytes->view() == "bytes" ? 0 : 1);
+}
+
+// Without /proc (a chroot, a bare container) a file is opened by its name again.
+TEST(FileRead, FilesAreReadWhereProcIsNotMounted) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a mount namespace needs root";
+    TempDir dir;
+    const std::string path = dir.write("file", "bytes").string();
+    EXPECT_EXIT(readWithoutProc(path), testing::ExitedWithCode(0), "");
 }
 
 TEST(FileRead, PathsLongerThanTheKernelTakesAtOnceAreOpened) {

@@ -62,7 +62,7 @@ TEST_F(DecryptionCommandsTest, ShowsAnEncryptedExportLineForLine) {
     const std::string path = (dir.path() / "links.txt").string();
     saveDialog.answers.push_back(path);
     exportAllLinks(
-        {table, [] { return 0; }, clipboard, exportMessages, saveDialog, namesBox, encryptBox, exportPassword, {}});
+        {table, [] { return 0; }, clipboard, exportMessages, saveDialog, namesBox, encryptBox, exportPassword, {}, {}});
 
     decrypt(path, kPassword);
     EXPECT_EQ(window.pathBox.value, path);

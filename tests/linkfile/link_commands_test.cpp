@@ -31,6 +31,8 @@ const std::string kInfo = "信息：";
 // "加密密码" as the password box gives it (UTF-8) and as the cipher key (GB18030).
 const std::string kPassword = "加密密码";
 const std::string kPasswordKey = "\xbc\xd3\xc3\xdc\xc3\xdc\xc2\xeb";
+// What the context's torrent reader takes for a torrent.
+const std::string kTorrentText = "a torrent";
 
 class LinkCommandsTest : public testing::Test {
 protected:
@@ -55,19 +57,18 @@ protected:
     // The full link of a row: scripted per row, none when the row's torrent is "gone".
     std::map<int, std::string> fullLinks;
     std::vector<int> fullLinkRows;  // the rows asked for
-    LinkCommandContext context{table,
-                               [this] { return selected; },
-                               clipboard,
-                               messages,
-                               saveDialog,
-                               namesBox,
-                               encryptBox,
-                               passwordBox,
+    LinkCommandContext context{table, [this] { return selected; }, clipboard, messages, saveDialog, namesBox,
+                               encryptBox, passwordBox,
                                [this](int row) -> std::optional<std::string> {
                                    fullLinkRows.push_back(row);
                                    const auto found = fullLinks.find(row);
                                    if (found == fullLinks.end()) return std::nullopt;
                                    return found->second;
+                               },
+                               // A "torrent" here is a file holding kTorrentText.
+                               [](const FileLocation& at) {
+                                   const auto bytes = readFileBytes(at, 100, FileKinds::regular);
+                                   return bytes && bytes->view() == kTorrentText;
                                }};
 };
 
@@ -386,6 +387,53 @@ TEST_F(LinkCommandsTest, ExportKeepsWhatTheFileWasAndRefusesWhatItMustNotReplace
         EXPECT_EQ(info.st_mode & 07777, c.mode);
         EXPECT_EQ(info.st_uid, c.uid);
         EXPECT_EQ(info.st_gid, c.gid);
+    }
+}
+
+// A torrent file is never written over: one named *.torrent, a row's own torrent under any name (its
+// content is no torrent here, so only its identity can tell), one that reads as a torrent. The box
+// names the file, and the file stays as it was; a link list is replaced as ever.
+TEST_F(LinkCommandsTest, ExportRefusesTorrentFiles) {
+    const struct {
+        const char* what;
+        std::string setup;  // run by sh in a fresh folder, which holds source.dat ("junk"), the row's file
+        const char* target;
+        bool refused;
+    } cases[] = {
+        {"a new file named *.torrent", "", "new.Torrent", true},
+        {"a link leading to a *.torrent name", "ln -s new.torrent links.txt", "links.txt", true},
+        {"the row's file under a hard link", "ln source.dat links.txt", "links.txt", true},
+        {"the row's file under a symbolic link", "ln -s source.dat links.txt", "links.txt", true},
+        {"the row's file itself", "", "source.dat", true},
+        {"a file that reads as a torrent", "printf 'a torrent' >links.txt", "links.txt", true},
+        {"a link list", "printf 'old' >links.txt", "links.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir folder;
+        const std::string source = folder.write("source.dat", "junk").string();
+        useRows({{kNameGb, kLinkA}});
+        table.setCell(0, columns::linkPath, source);
+        if (!c.setup.empty()) {
+            ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && " + c.setup).c_str()), 0);
+        }
+        const std::set<std::string> before = folderEntries(folder.path());
+        const std::string path = (folder.path() / c.target).string();
+        const std::string old = fs::exists(path) ? readFile(path) : std::string();
+        saveDialog.answers.push_back(path);
+        messages.shown.clear();
+        exportAllLinks(context);
+        if (c.refused) {
+            EXPECT_EQ(messages.shown, (std::vector<Message>{{"不能把链接保存到BT种子文件：" + path, kInfo}}));
+            EXPECT_EQ(folderEntries(folder.path()), before);
+            if (fs::exists(path)) {
+                EXPECT_EQ(readFile(path), old);
+            }
+        } else {
+            EXPECT_EQ(messages.shown, (std::vector<Message>{saved(path)}));
+            EXPECT_EQ(readFile(path), kLinkA + "\r\n");
+        }
+        EXPECT_EQ(readFile(source), "junk");
     }
 }
 

@@ -29,7 +29,7 @@ LinkRows manyRows() {
 
 std::string exportRows(const std::string& path, const LinkRows& rows, bool withNames,
                        const std::optional<std::string>& key) {
-    auto exported = LinkExport::open(path, withNames, key);
+    auto exported = LinkExport::open(path, withNames, key, {});
     EXPECT_TRUE(exported);
     if (!exported) return {};
     for (const auto& [name, link] : rows) EXPECT_TRUE(exported->add(name, link));
@@ -70,7 +70,7 @@ TEST(LinkExport, NothingReplacesTheOldFileUntilTheCommit) {
     TempDir dir;
     const auto target = dir.write("links.txt", "old\r\n").string();
     {
-        auto exported = LinkExport::open(target, false, std::nullopt);
+        auto exported = LinkExport::open(target, false, std::nullopt, {});
         ASSERT_TRUE(exported);
         for (const auto& [name, link] : manyRows()) ASSERT_TRUE(exported->add(name, link));
         EXPECT_EQ(readFile(target), "old\r\n");
@@ -80,7 +80,7 @@ TEST(LinkExport, NothingReplacesTheOldFileUntilTheCommit) {
     EXPECT_EQ(readFile(target), "old\r\n");
     EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"links.txt"}));
 
-    const auto refused = LinkExport::open(dir.path().string(), false, std::nullopt);
+    const auto refused = LinkExport::open(dir.path().string(), false, std::nullopt, {});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, ExportError::cannotSave);
     EXPECT_EQ(refused.error().systemError, EISDIR);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,26 @@ void removeContentsAtAnyDepth(const std::filesystem::path& top) {
         fd = parent;
     }
     if (fd >= 0) ::close(fd);
+}
+
+OpenCounter::OpenCounter(const std::filesystem::path& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) watched_ = ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) >= 0;
+}
+
+OpenCounter::~OpenCounter() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int OpenCounter::opens() {
+    alignas(inotify_event) char events[4096];
+    int count = 0;
+    for (ssize_t got; (got = ::read(fd_, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < got;
+             at +=
+             static_cast<ssize_t>(sizeof(inotify_event) + reinterpret_cast<const inotify_event*>(events + at)->len))
+            ++count;
+    }
+    return count;
 }
 
 }  // namespace testing_support

@@ -31,6 +31,24 @@ int makeDeepFolders(const std::filesystem::path& top, const std::string& name, s
 void removeContentsAtAnyDepth(const std::filesystem::path& top);
 std::filesystem::path fixture(const std::string& name);
 
+// Counts the opens of one file (inotify), from its making on: whoever opens it, this process or
+// another. Looking a file up without opening it (O_PATH, stat) is not an open.
+class OpenCounter {
+public:
+    explicit OpenCounter(const std::filesystem::path& path);
+    ~OpenCounter();
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+
+    bool watching() const { return watched_; }
+    // The opens since the last call.
+    int opens();
+
+private:
+    int fd_;
+    bool watched_ = false;
+};
+
 // A single-file torrent written by hand; its info hash is the SHA-1 of the info value's bytes.
 inline std::string torrentBytes(std::string_view name) {
     return "d4:infod6:lengthi1e4:name" + std::to_string(name.size()) + ":" + std::string(name) +

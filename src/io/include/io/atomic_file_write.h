@@ -7,6 +7,7 @@
 #include "io/temporary_files.h"
 #include "io/write_target.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,12 +24,17 @@ enum class NewFileAccess {
 // (see ListedTemporary).
 // The new file keeps what the old one was: its permission bits, owner and group (the owner only
 // when we may give it away; see ownerError()). A file with other hard links is refused, since
-// replacing it would leave them holding the old bytes. The target is found by findWriteTarget:
+// replacing it would leave them holding the old bytes; its links are counted again just before the
+// replacing, so one made meanwhile is not split either. The target is found by findWriteTarget:
 // symbolic links are followed as the kernel follows them.
 class AtomicFileWriter {
 public:
+    // Whether the caller refuses to replace the file found: checked first, before anything is made.
+    using TargetCheck = std::function<bool(const WriteTarget& target)>;
+
     static Result<AtomicFileWriter, WriteError> open(const std::string& path,
-                                                     NewFileAccess access = NewFileAccess::byUmask);
+                                                     NewFileAccess access = NewFileAccess::byUmask,
+                                                     const TargetCheck& refuse = {});
 
     AtomicFileWriter(AtomicFileWriter&& other) noexcept = default;
     AtomicFileWriter& operator=(AtomicFileWriter&& other) noexcept;

@@ -33,15 +33,20 @@ struct FileLocation {
     std::string path;
     int folderFd = AT_FDCWD;
     int fd = -1;
-    // The caller saw a regular file there already: the check before opening is left out.
-    bool knownRegular = false;
+    // The name was listed as a file of its own, not a symbolic link (a folder walk saw it so): a
+    // link found there now is not followed, and the read fails as notRegular.
+    bool listedAsFile = false;
 };
 
 // Reads a whole file of at most `limit` bytes. A larger one is rejected after at most limit + 1
 // bytes were read, whatever size it reports, so an endless pipe or a huge sparse file costs no
 // memory. Pipes and FIFOs are read to their end, a terminal to the end of its first line; opening
 // never waits for a FIFO's writer, and a descriptor's blocking mode is never changed (a read that
-// would block waits in poll instead).
+// would block waits in poll instead). What the path names is looked at through a descriptor that
+// opens nothing (O_PATH) and only then opened, through that descriptor: a file of a kind not
+// accepted is never opened, even when its name changes meanwhile (opening a device can have effects
+// of its own: a new pseudo-terminal, a tape rewound). Only a character device, when a terminal is
+// accepted, is opened to find out whether it is one.
 // `acceptFirstByte`, when given, is asked about the first byte as soon as it arrives; a false
 // answer ends the read early (the bytes read so far are returned).
 // The errno of a failed open or read comes with cannotOpen (EISDIR with notAFile, ENOMEM with

@@ -35,9 +35,11 @@ struct FoundFile {
     std::shared_ptr<const OpenFolder> folder;
     Kind kind = Kind::regular;
     int error = 0;
+    bool link = false;  // listed as a symbolic link (or of a type the listing did not give)
 
-    // Where to read it: by its name within the folder, whatever the length of its path.
-    FileLocation location() const { return {name, folder->fd(), -1, kind == Kind::regular}; }
+    // Where to read it: by its name within the folder, whatever the length of its path. A name
+    // listed as a file of its own is not followed should a link take its place.
+    FileLocation location() const { return {name, folder->fd(), -1, !link}; }
 };
 
 class FolderVisitor {

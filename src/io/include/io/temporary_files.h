@@ -1,9 +1,9 @@
 #pragma once
 
-// Temporary files that must not outlive the program: while one is listed, SIGINT, SIGTERM and
-// SIGHUP first remove it and then take their usual course (the default action is raised again; a
-// handler someone installed before is called). A signal that is ignored when a file is listed
-// stays ignored.
+// Temporary files that must not outlive the program: while one is listed, SIGINT, SIGTERM, SIGHUP
+// and SIGPIPE (a message written to a closed pipe) first remove it and then take their usual course
+// (the default action is raised again; a handler someone installed before is called). A signal that
+// is ignored when a file is listed stays ignored.
 
 #include <csignal>
 #include <string>
@@ -27,7 +27,7 @@ private:
     int slot_ = -1;
 };
 
-// Holds SIGINT, SIGTERM and SIGHUP back from this thread while it lives: a temporary file made and
+// Holds those signals back from this thread while it lives: a temporary file made and
 // listed under it cannot be left behind by a signal that comes in between.
 class SignalsHeldForListing {
 public:

@@ -3,6 +3,7 @@
 // The link table's pop-up menu commands (copy one link, copy all links, export all links) and the
 // handlers of the export options beside the table.
 
+#include "io/file_read.h"
 #include "kernel/ports.h"
 
 #include <functional>
@@ -25,6 +26,8 @@ struct LinkCommandContext {
     EditBoxPort& passwordEdit;            // 加密编辑框: the export password
     // The full link of a row, from its torrent read again; none when that is gone or changed.
     std::function<std::optional<std::string>(int row)> fullLinkOfRow;
+    // Whether a file is a torrent the program reads: an export never replaces one (see ExportSources).
+    std::function<bool(const FileLocation& location)> readsAsTorrent;
 };
 
 // Puts the selected row's link on the clipboard and confirms it; nothing without a selected row.
@@ -39,7 +42,8 @@ void copyAllLinks(const LinkCommandContext& context);
 // No message: the user asked for nothing but the clipboard.
 void copySelectedLinks(const LinkCommandContext& context, std::vector<int> rows);
 // Writes every link, with names and encrypted as the options say, to the file chosen in the save
-// dialog, replacing it as a whole, and reports the outcome.
+// dialog, replacing it as a whole, and reports the outcome. A torrent file, the rows' own torrents
+// among them, is refused as ExportSources says, and left as it was.
 void exportAllLinks(const LinkCommandContext& context);
 
 // On every click of 加密选择框: the password box is emptied.

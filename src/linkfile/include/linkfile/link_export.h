@@ -6,14 +6,17 @@
 
 #include "io/atomic_file_write.h"
 #include "io/descriptor_write.h"
+#include "io/file_read.h"
 #include "io/result.h"
 #include "linkfile/rc4.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 enum class ExportError {
     outOfMemory,        // the export's buffer could not be had
@@ -21,6 +24,19 @@ enum class ExportError {
     untrustedLink,      // the target is a symbolic link planted in a sticky folder (see findWriteTarget)
     severalLinks,       // the target has other hard links, which replacing it would split
     folderNotWritable,  // the target could be written in place, but no new file made beside it
+    torrentFile,        // the target is a torrent file or one of the inputs (see ExportSources)
+};
+
+// What the links of an export come from. An export never replaces a torrent file: not one named
+// "*.torrent" (in any letter case; the name given or the one a link leads to), which is what a
+// mistyped `--export *.torrent` names, not one of the inputs under whatever name (the same file,
+// through a hard or symbolic link), not a file that reads as a torrent. A file a walk of an input
+// folder would convert is named "*.torrent", and another name for it is a hard link (refused
+// anyway) or is followed to that name.
+struct ExportSources {
+    std::vector<std::string> inputs;  // files and folders; "/dev/stdin" for standard input
+    // Whether the file at `location` is a torrent as the program reads one (this library reads none).
+    std::function<bool(const FileLocation& location)> readsAsTorrent;
 };
 
 class LinkExport {
@@ -28,7 +44,7 @@ public:
     // `withNames`: "[name]link" lines; `key`: encrypt the whole file with it (RC4), and make a new
     // file readable by its owner alone.
     static Result<LinkExport, ExportError> open(const std::string& path, bool withNames,
-                                                const std::optional<std::string>& key);
+                                                const std::optional<std::string>& key, const ExportSources& sources);
     // The same written in place, through a descriptor of the caller's (standard output) or into an
     // existing file that is not a regular one (a FIFO, a device): nothing is replaced there.
     static Result<LinkExport, ExportError> openInPlace(DescriptorWriter writer, bool withNames,
