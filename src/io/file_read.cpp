@@ -81,7 +81,7 @@ Result<FileBytes, ReadError> readOpenFile(int fd, bool regular, bool terminal, s
 FileDescriptor openFound(int found, const struct stat& looked, const FileLocation& file, int flags) {
     FileDescriptor fd(::open(("/proc/self/fd/" + std::to_string(found)).c_str(), flags));
     if (fd.get() >= 0 || errno != ENOENT) return fd;
-    fd = FileDescriptor(openLongPath(file.folderFd, file.path, flags | (file.listedAsFile ? O_NOFOLLOW : 0)));
+    fd = FileDescriptor(openLongPath(file.folderFd, file.path, flags));
     struct stat info {};
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) return FileDescriptor();
     if (info.st_dev != looked.st_dev || info.st_ino != looked.st_ino) {
@@ -97,16 +97,23 @@ Result<FileBytes, ReadError> readFileBytes(const FileLocation& file, std::size_t
                                            bool (*acceptFirstByte)(unsigned char)) {
     struct stat info {};
     FileDescriptor fd(file.fd, false);
-    if (file.fd < 0) {
-        const FileDescriptor found(
-            openLongPath(file.folderFd, file.path, O_PATH | O_CLOEXEC | (file.listedAsFile ? O_NOFOLLOW : 0)));
+    // Non-blocking, so that opening a FIFO never waits for a writer; the mode stays as it is.
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (file.fd < 0 && file.listedAsFile) {
+        // Opened as it stands, at the cost of one open as a walk of many files wants it: a link put
+        // in its place is not followed, and a FIFO, the one other thing anybody can put there,
+        // opens at once without effect and is refused below (a device node takes CAP_MKNOD).
+        fd = FileDescriptor(openLongPath(file.folderFd, file.path, kFlags | O_NOFOLLOW));
+        if (fd.get() < 0)
+            return errno == ELOOP ? failure(ReadError::notRegular) : failure(ReadError::cannotOpen, errno);
+    } else if (file.fd < 0) {
+        const FileDescriptor found(openLongPath(file.folderFd, file.path, O_PATH | O_CLOEXEC));
         if (found.get() < 0 || ::fstat(found.get(), &info) != 0) return failure(ReadError::cannotOpen, errno);
         if (S_ISDIR(info.st_mode)) return failure(ReadError::notAFile, EISDIR);
         // Whether a character device is a terminal shows only once it is open.
         const bool maybeTerminal = S_ISCHR(info.st_mode) && kinds == FileKinds::regularPipeOrTerminal;
         if (!maybeTerminal && !accepted(info.st_mode, kinds, -1)) return failure(ReadError::notRegular);
-        // Non-blocking, so that opening a FIFO never waits for a writer; the mode stays as it is.
-        fd = openFound(found.get(), info, file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        fd = openFound(found.get(), info, file, kFlags);
         if (fd.get() < 0) return failure(ReadError::cannotOpen, errno);
     }
     if (!S_ISREG(info.st_mode)) {

@@ -174,8 +174,11 @@ Result<WriteTarget, WriteError> findWriteTarget(const std::string& path) {
 
 bool isFileFound(const std::string& path, const WriteTarget& target) {
     if (!target.file) return false;
-    const FileDescriptor file(openLongPath(AT_FDCWD, path, O_PATH | O_CLOEXEC));
     struct stat info {};
-    return file.get() >= 0 && ::fstat(file.get(), &info) == 0 && info.st_dev == target.file->st_dev &&
-           info.st_ino == target.file->st_ino;
+    if (::stat(path.c_str(), &info) != 0) {
+        // A path longer than the kernel takes at once, opened folder by folder.
+        const FileDescriptor file(errno == ENAMETOOLONG ? openLongPath(AT_FDCWD, path, O_PATH | O_CLOEXEC) : -1);
+        if (file.get() < 0 || ::fstat(file.get(), &info) != 0) return false;
+    }
+    return info.st_dev == target.file->st_dev && info.st_ino == target.file->st_ino;
 }

@@ -309,6 +309,13 @@ INSTANTIATE_TEST_SUITE_P(
             "\"$B\" --export links.txt ./sub/../bad.dat; s=$?; cat bad.dat; echo; test -L links.txt && echo link\n"
             "exit $s",
             2, "junk\nlink\n", kRefused + "links.txt\n"},
+        ScriptCase{"InputByAPathLongerThanTheKernelTakes",
+                   "p=$(printf 'n%.0s' $(seq 200)); here=$PWD\n"
+                   "for i in $(seq 22); do mkdir $p && cd $p || exit 1; done\n"
+                   "printf junk >bad.dat; ln bad.dat \"$here/links.txt\"; cd \"$here\"\n"
+                   "long=$here; for i in $(seq 22); do long=$long/$p; done\n"
+                   "\"$B\" --export links.txt \"$long/bad.dat\"; s=$?; cat links.txt; echo; exit $s",
+                   2, "junk\n", kRefused + "links.txt\n"},
         ScriptCase{"InputFromStdin",
                    "printf junk >in.dat; \"$B\" --export in.dat - <in.dat; s=$?; cat in.dat; echo; exit $s", 2,
                    "junk\n", kRefused + "in.dat\n"},

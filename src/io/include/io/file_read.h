@@ -46,7 +46,8 @@ struct FileLocation {
 // opens nothing (O_PATH) and only then opened, through that descriptor: a file of a kind not
 // accepted is never opened, even when its name changes meanwhile (opening a device can have effects
 // of its own: a new pseudo-terminal, a tape rewound). Only a character device, when a terminal is
-// accepted, is opened to find out whether it is one.
+// accepted, is opened to find out whether it is one. A name listed as a file is opened at once,
+// without following a link (see FileLocation::listedAsFile), and judged on the descriptor.
 // `acceptFirstByte`, when given, is asked about the first byte as soon as it arrives; a false
 // answer ends the read early (the bytes read so far are returned).
 // The errno of a failed open or read comes with cannotOpen (EISDIR with notAFile, ENOMEM with
