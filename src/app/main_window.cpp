@@ -67,11 +67,12 @@ const QString kFocusOutline = QStringLiteral("1px dotted rgb(0, 0, 0)");
 // The button kind of the title strip: its own background and text colours when normal, under
 // the pointer and with the focus.
 void styleButton(QPushButton& button, std::uint32_t activeText) {
-    button.setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; }"
-                       "QPushButton:hover, QPushButton:focus { color: %4; }"
-                       "QPushButton:focus { border: %5; }")
-            .arg(rgb(colours::strip), rgb(colours::buttonText), rgb(colours::white), rgb(activeText), kFocusOutline));
+    button.setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; }"
+                                        "QPushButton:hover, QPushButton:focus { color: %4; }"
+                                        "QPushButton:focus { border: %5; }"
+                                        "QPushButton:disabled { color: %6; border-color: %6; }")
+                             .arg(rgb(colours::strip), rgb(colours::buttonText), rgb(colours::white), rgb(activeText),
+                                  kFocusOutline, rgb(colours::disabledText)));
 }
 
 void styleCheckBox(QCheckBox& box) {
@@ -215,8 +216,10 @@ MainWindow::Controls MainWindow::createControls() {
 
 void MainWindow::connectCommands() {
     const Controls& c = controls_;
-    connect(c.singleButton, &QPushButton::clicked, this, [this] { convertSingleTorrent(conversion_); });
-    connect(c.batchButton, &QPushButton::clicked, this, [this] { convertTorrentFolder(conversion_); });
+    connect(c.singleButton, &QPushButton::clicked, this,
+            [this] { runConversion([this] { convertSingleTorrent(conversion_); }); });
+    connect(c.batchButton, &QPushButton::clicked, this,
+            [this] { runConversion([this] { convertTorrentFolder(conversion_); }); });
     connect(c.decryptButton, &QPushButton::clicked, this, [this] { services_.windows.showDecryptionWindow(); });
     connect(c.encryptCheckBox, &QCheckBox::clicked, this, [this] { clearExportPassword(linkCommands_); });
     c.passwordEdit->installEventFilter(this);
@@ -289,20 +292,34 @@ void MainWindow::showLinkMenuAtSelection() {
     showLinkMenu(links.viewport()->mapToGlobal(QPoint(cell.left(), cell.bottom())));
 }
 
-void MainWindow::convertItems(const QStringList& paths) {
+bool MainWindow::runConversion(const std::function<void()>& command) {
+    if (converting_) return false;
+    converting_ = true;
+    QPushButton* const buttons[] = {controls_.singleButton, controls_.batchButton};
+    // Disabling the button with the focus moves the focus on: it comes back when the command ends.
+    QWidget* const focused = focusWidget();
+    for (QPushButton* button : buttons) button->setEnabled(false);
+    command();
+    for (QPushButton* button : buttons) button->setEnabled(true);
+    if (std::ranges::find(buttons, focused) != std::end(buttons)) focused->setFocus();
+    converting_ = false;
+    return true;
+}
+
+bool MainWindow::convertItems(const QStringList& paths) {
     std::vector<std::string> items;
     for (const QString& path : paths)
         items.push_back(fileSystemBytes(QDir::cleanPath(QDir::current().absoluteFilePath(path))));
-    convertDroppedItems(conversion_, items);
+    return runConversion([this, &items] { convertDroppedItems(conversion_, items); });
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!localPaths(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!converting_ && !localPaths(*event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
     const QStringList paths = localPaths(*event->mimeData());
-    if (paths.isEmpty()) return;
+    if (converting_ || paths.isEmpty()) return;
     event->acceptProposedAction();
     // The batch runs after the drop has ended, so that the dragging program is not kept waiting.
     QTimer::singleShot(0, this, [this, paths] { convertItems(paths); });

@@ -12,6 +12,8 @@
 #include <QTimer>
 
 int startProgram(int& argc, char** argv, const StartHooks& hooks) {
+    // Before the application: its deadline watches the application's end.
+    ProgramEnd end;
     QApplication application(argc, argv);
     const auto translator = setUpChineseDesktop();
     QApplication::setWindowIcon(programIcon());
@@ -20,7 +22,6 @@ int startProgram(int& argc, char** argv, const StartHooks& hooks) {
 
     SharedState state;
     state.titleFont = createTitleFont();
-    ProgramEnd end;
     end.registerCleanup([&state, &hooks] {
         if (hooks.cleaningUp) hooks.cleaningUp(state);
         releaseSharedState(state);
@@ -37,6 +38,7 @@ int startProgram(int& argc, char** argv, const StartHooks& hooks) {
     if (hooks.started) hooks.started(window, windows, end);
 
     QApplication::exec();
+    end.startDeadline(0);
     end.runCleanup();
     return 0;
 }

@@ -1,5 +1,6 @@
 // The two conversion commands end to end through the real buttons, dialogs, message boxes,
-// labels and tables; the window stays alive during a long batch and Escape stops it.
+// labels and tables; the window stays alive during a long batch, Escape stops it, and no second
+// conversion starts while one runs.
 
 #include "support/gui_fixture.h"
 #include "support/test_support.h"
@@ -16,7 +17,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
+#include <optional>
 #include <set>
 
 using testing_support::TempDir;
@@ -357,6 +360,94 @@ private slots:
         QTest::qWait(50);
         QVERIFY(!reported);
         QVERIFY(!c.fileLabel->text().contains(QStringLiteral("转换完毕")));
+    }
+
+    // A batch handles events while it walks. Meanwhile every way to start another conversion is
+    // refused without touching the tables: the two conversion buttons are disabled (and clicks on
+    // them do nothing), drops are turned away and paths handed to the window are not taken. The
+    // end box names the folder this batch walked, and the buttons work again after it.
+    void noSecondConversionWhileABatchRuns_data() {
+        QTest::addColumn<bool>("byDrop");
+        QTest::newRow("batch button") << false;
+        QTest::newRow("dropped folder") << true;
+    }
+    void noSecondConversionWhileABatchRuns() {
+        QFETCH(bool, byDrop);
+        TestProgram program;
+        const MainWindow::Controls& c = program.controls();
+        TempDir dir;
+        const int count = 3000;
+        const QString tree = torrentTree(dir, count);
+        dir.write("other/x.torrent", torrentBytes("x", 1));
+        const QString other = QString::fromStdString((dir.path() / "other").string());
+
+        std::optional<ModalAnswerer> answerer(std::in_place);
+        if (!byDrop) answerBatchStart(*answerer, tree);
+        MessageSeen end;
+        answerer->expect([&end](QWidget& box) { end = acceptMessageBox(box); });
+        // A second conversion let through would open boxes of its own: these turn them away and
+        // are left over when none opens.
+        const std::size_t spare = 6;
+        for (std::size_t i = 0; i < spare; ++i) answerer->expect([](QWidget& widget) { rejectDialog(widget); });
+
+        struct During {
+            bool seen = false;
+            bool singleEnabled = true;
+            bool batchEnabled = true;
+            bool dropTaken = true;
+            bool itemsTaken = true;
+            int rowsBefore = -1;
+            int rowsAfter = -1;
+        } during;
+        QTimer attempt;
+        attempt.setInterval(5);
+        QObject::connect(&attempt, &QTimer::timeout, [&] {
+            if (rows(*c.linkTable) < 50) return;
+            attempt.stop();
+            during.seen = true;
+            during.singleEnabled = c.singleButton->isEnabled();
+            during.batchEnabled = c.batchButton->isEnabled();
+            during.rowsBefore = rows(*c.linkTable);
+            QTest::mouseClick(c.batchButton, Qt::LeftButton);
+            QTest::mouseClick(c.singleButton, Qt::LeftButton);
+            during.dropTaken = drop(program.window(), {QUrl::fromLocalFile(other)});
+            during.itemsTaken = program.window().convertItems({other});
+            QCoreApplication::processEvents();  // where a drop's batch would start
+            during.rowsAfter = rows(*c.linkTable);
+        });
+        attempt.start();
+        if (byDrop) {
+            QVERIFY(drop(program.window(), {QUrl::fromLocalFile(tree)}));
+            QTRY_VERIFY_WITH_TIMEOUT(answerer->pending() <= spare, 60000);
+        } else {
+            c.batchButton->click();
+        }
+
+        QVERIFY(during.seen);
+        QVERIFY(!during.singleEnabled);
+        QVERIFY(!during.batchEnabled);
+        QVERIFY(!during.dropTaken);
+        QVERIFY(!during.itemsTaken);
+        QVERIFY2(during.rowsAfter >= during.rowsBefore, qPrintable(QString::number(during.rowsAfter)));
+        QCOMPARE(answerer->pending(), spare);
+        QCOMPARE(end.text, tree + QStringLiteral("\r\n  路径下的所有BT文件转换完毕 "));
+        QCOMPARE(program.state.searchRootPath, tree.toStdString());
+        QCOMPARE(rows(*c.linkTable), count);
+        QCOMPARE(rows(*c.sourceList), count);
+        for (int row = 0; row < count; ++row)
+            QVERIFY2(cellText(*c.linkTable, row, 0).startsWith(tree), qPrintable(cellText(*c.linkTable, row, 0)));
+        QVERIFY(c.singleButton->isEnabled());
+        QVERIFY(c.batchButton->isEnabled());
+
+        // Afterwards a drop starts a conversion again.
+        answerer.reset();
+        MessageSeen next;
+        ModalAnswerer again;
+        again.expect([&next](QWidget& box) { next = acceptMessageBox(box); });
+        QVERIFY(drop(program.window(), {QUrl::fromLocalFile(other)}));
+        QTRY_COMPARE(again.pending(), 0u);
+        QCOMPARE(next.text, other + QStringLiteral("\r\n  路径下的所有BT文件转换完毕 "));
+        QCOMPARE(rows(*c.linkTable), 1);
     }
 };
 

@@ -8,10 +8,7 @@
 #include "support/modal_answerer.h"
 
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
-#include <QMimeData>
 #include <QProcess>
 #include <QTableView>
 #include <QTest>
@@ -26,19 +23,6 @@ using testing_support::TempDir;
 namespace {
 
 QString qPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
-
-// A drop as the window gets it from a file manager; true when the window took it.
-bool drop(QWidget& window, const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at(300, 250);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &dropped);
-    return dropped.isAccepted();
-}
 
 QStringList linkPaths(const TestProgram& program) {
     QStringList paths;

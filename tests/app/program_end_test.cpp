@@ -1,8 +1,9 @@
-// How the program ends: the clean-up runs exactly once on every way out; the exit box ends the
-// process at once with 0 even with another window open and a thread blocked; closing the last
-// window ends the message loop and startProgram returns 0; neither waits for a notice fetch that
-// a server holds up. The ways out run in a child process: this program started again with
-// "--child SCENARIO MARKER".
+// How the program ends: the clean-up runs exactly once on every way out; the exit box closes every
+// window and ends the message loop even with another window open, a thread blocked or a batch
+// running; closing the last window ends the loop; either way startProgram returns 0, neither waits
+// for a notice fetch that a server holds up, and a way out held up past the deadline ends the
+// process with 0 all the same. The ways out run in a child process: this program started again
+// with "--child SCENARIO MARKER".
 
 #include "support/gui_fixture.h"
 #include "support/loopback_server.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -42,19 +44,53 @@ std::string describe(const SharedState& state) {
            " root=" + state.searchRootPath;
 }
 
-// A thread that never returns, like a fetch waiting for a server that does not answer.
-void startBlockedThread() {
-    std::thread([] {
-        std::mutex mutex;
-        std::condition_variable never;
-        std::unique_lock lock(mutex);
-        never.wait(lock, [] { return false; });
-    }).detach();
+// Never returns, like a fetch waiting for a server that does not answer.
+void blockForever() {
+    std::mutex mutex;
+    std::condition_variable never;
+    std::unique_lock lock(mutex);
+    never.wait(lock, [] { return false; });
+}
+
+void startBlockedThread() { std::thread(blockForever).detach(); }
+
+long shownWindows() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::ranges::count_if(windows, [](const QWidget* window) { return window->isVisible(); });
+}
+
+void pressExitBox(MainWindow& window) { QTest::mouseClick(window.controls().strip, Qt::LeftButton, {}, {670, 20}); }
+
+// Closes the only window or presses the exit box once a batch over many files is under way, from
+// inside the batch's handling of events, and notes whether the batch stopped early. The tree is
+// made and removed outside the way out, which has no time for 20000 files.
+void endDuringBatch(MainWindow& window, const QTemporaryDir& tree, const char* marker, bool exitBox) {
+    ModalAnswerer answerer;
+    answerer.expect([](QWidget& box) { acceptMessageBox(box); });
+    answerer.expect([&tree](QWidget& browser) { acceptFileDialog(browser, tree.path()); });
+    answerer.expect([marker](QWidget& box) {
+        mark(marker, "completion box");
+        acceptMessageBox(box);
+    });
+    QTimer end;
+    QObject::connect(&end, &QTimer::timeout, [&] {
+        if (window.controls().linkTable->model()->rowCount() < 50) return;
+        end.stop();
+        if (exitBox)
+            pressExitBox(window);
+        else
+            QTest::keyClick(&window, Qt::Key_Escape);
+    });
+    end.start(5);
+    window.controls().batchButton->click();
+    const int rows = window.controls().linkTable->model()->rowCount();
+    mark(marker, std::string("batch stopped: ") + (rows >= 50 && rows < 20000 ? "early" : "late"));
 }
 
 int runChild(char** argv) {
     const std::string scenario = argv[2];
     const char* marker = argv[3];
+    const QTemporaryDir tree;  // the batch scenarios' torrents
     StartHooks hooks;
     hooks.cleaningUp = [marker](const SharedState& state) { mark(marker, describe(state)); };
     if (scenario == "exit-box") {
@@ -63,8 +99,8 @@ int runChild(char** argv) {
             startBlockedThread();
             QTimer::singleShot(50, &window, [&window, marker] {
                 mark(marker, "pressing exit box");
-                QTest::mouseClick(window.controls().strip, Qt::LeftButton, {}, {670, 20});
-                mark(marker, "still running after the exit box");
+                pressExitBox(window);
+                mark(marker, "windows shown: " + std::to_string(shownWindows()));
             });
         };
     } else if (scenario == "last-window") {
@@ -87,7 +123,7 @@ int runChild(char** argv) {
         hooks.started = [marker](MainWindow& window, SecondaryWindows&, ProgramEnd&) {
             QTimer::singleShot(500, &window, [&window, marker] {
                 mark(marker, "pressing exit box");
-                QTest::mouseClick(window.controls().strip, Qt::LeftButton, {}, {670, 20});
+                pressExitBox(window);
             });
         };
     } else if (scenario == "last-window-while-fetching") {
@@ -97,34 +133,35 @@ int runChild(char** argv) {
                 window.close();
             });
         };
-    } else if (scenario == "escape-during-batch") {
-        // The only window closes while a batch runs below the click: the walk stops, the handler
-        // unwinds on a whole window, then the loop ends.
+    } else if (scenario == "escape-during-batch" || scenario == "exit-box-during-batch") {
+        // The batch stops below the way out: the handler unwinds on a whole window, then the loop ends.
+        const bool exitBox = scenario == "exit-box-during-batch";
+        for (int i = 0; i < 20000; ++i)  // long enough for several rounds of events
+            std::ofstream(tree.filePath(QStringLiteral("t%1.torrent").arg(i)).toStdString()) << torrentBytes("n", i);
+        hooks.started = [&tree, marker, exitBox](MainWindow& window, SecondaryWindows&, ProgramEnd&) {
+            QTimer::singleShot(50, &window,
+                               [&window, &tree, marker, exitBox] { endDuringBatch(window, tree, marker, exitBox); });
+        };
+    } else if (scenario == "exit-box-held-up") {
+        // Something holds the main thread after the press: the deadline ends the process.
         hooks.started = [marker](MainWindow& window, SecondaryWindows&, ProgramEnd&) {
             QTimer::singleShot(50, &window, [&window, marker] {
-                QTemporaryDir tree;
-                for (int i = 0; i < 20000; ++i) {  // long enough for several rounds of events
-                    std::ofstream(tree.filePath(QStringLiteral("t%1.torrent").arg(i)).toStdString())
-                        << torrentBytes("n", i);
-                }
-                ModalAnswerer answerer;
-                answerer.expect([](QWidget& box) { acceptMessageBox(box); });
-                answerer.expect([&tree](QWidget& browser) { acceptFileDialog(browser, tree.path()); });
-                answerer.expect([marker](QWidget& box) {
-                    mark(marker, "completion box");
-                    acceptMessageBox(box);
-                });
-                QTimer escape;
-                QObject::connect(&escape, &QTimer::timeout, [&] {
-                    if (window.controls().linkTable->model()->rowCount() < 50) return;
-                    escape.stop();
-                    QTest::keyClick(&window, Qt::Key_Escape);
-                });
-                escape.start(5);
-                window.controls().batchButton->click();
-                const int rows = window.controls().linkTable->model()->rowCount();
-                mark(marker, std::string("batch stopped: ") + (rows >= 50 && rows < 20000 ? "early" : "late"));
+                mark(marker, "pressing exit box");
+                pressExitBox(window);
+                blockForever();
             });
+        };
+    } else if (scenario == "last-window-held-up") {
+        // The clean-up, on the way out after the loop, never ends.
+        hooks.started = [marker](MainWindow& window, SecondaryWindows&, ProgramEnd&) {
+            QTimer::singleShot(50, &window, [&window, marker] {
+                mark(marker, "closing the window");
+                window.close();
+            });
+        };
+        hooks.cleaningUp = [marker](const SharedState&) {
+            mark(marker, "cleanup held up");
+            blockForever();
         };
     } else {
         return 99;
@@ -171,11 +208,13 @@ class ProgramEndTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void exitBoxEndsAtOnceWithAnotherWindowAndABlockedThread() {
+    // The help window open and a thread blocked: every window goes at the press, and the loop ends.
+    void exitBoxEndsWithAnotherWindowAndABlockedThread() {
         const ChildRun run = runScenario(QStringLiteral("exit-box"));
         QVERIFY(!run.crashed);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.marker, QStringLiteral("pressing exit box\ncleanup font=10 root=\n"));
+        QCOMPARE(run.marker, QStringLiteral("pressing exit box\nwindows shown: 0\ncleanup font=10 root=\n"
+                                            "startProgram returned 0\n"));
     }
 
     void closingTheLastWindowEndsTheLoop() {
@@ -191,7 +230,7 @@ private slots:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("marker");
         QTest::newRow("exit box") << "exit-box-while-fetching"
-                                  << "pressing exit box\ncleanup font=10 root=\n";
+                                  << "pressing exit box\ncleanup font=10 root=\nstartProgram returned 0\n";
         QTest::newRow("last window") << "last-window-while-fetching"
                                      << "closing the window\ncleanup font=10 root=\nstartProgram returned 0\n";
     }
@@ -210,8 +249,14 @@ private slots:
         QVERIFY(requests[0].starts_with("GET /ioohqq.html "));
     }
 
-    void closingTheWindowDuringABatch() {
-        const ChildRun run = runScenario(QStringLiteral("escape-during-batch"));
+    void endingDuringABatch_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("escape") << "escape-during-batch";
+        QTest::newRow("exit box") << "exit-box-during-batch";
+    }
+    void endingDuringABatch() {
+        QFETCH(QString, scenario);
+        const ChildRun run = runScenario(scenario);
         QVERIFY(!run.crashed);
         QCOMPARE(run.exitCode, 0);
         // No completion box; the clean-up once, with the batch's folder still to release.
@@ -220,6 +265,25 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("batch stopped: early"));
         QVERIFY2(lines[1].startsWith(QStringLiteral("cleanup font=10 root=/")), qPrintable(lines[1]));
         QCOMPARE(lines[2], QStringLiteral("startProgram returned 0"));
+    }
+
+    // A way out held up past the deadline: the process ends with 0 all the same, the rest of the
+    // way out never done.
+    void aHeldUpEndEndsAtTheDeadline_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("marker");
+        QTest::newRow("exit box") << "exit-box-held-up"
+                                  << "pressing exit box\n";
+        QTest::newRow("last window") << "last-window-held-up"
+                                     << "closing the window\ncleanup held up\n";
+    }
+    void aHeldUpEndEndsAtTheDeadline() {
+        QFETCH(QString, scenario);
+        QFETCH(QString, marker);
+        const ChildRun run = runScenario(scenario);
+        QVERIFY(!run.crashed);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.marker, marker);
     }
 
     void cleanupRunsOnce() {

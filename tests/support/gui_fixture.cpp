@@ -2,8 +2,11 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTableView>
 #include <QTest>
 
@@ -44,6 +47,18 @@ void typeText(QWidget& widget, const QString& text) {
 
 QString cellText(const QTableView& view, int row, int column) {
     return view.model()->data(view.model()->index(row, column)).toString();
+}
+
+bool drop(QWidget& window, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(300, 250);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &dropped);
+    return dropped.isAccepted();
 }
 
 std::string torrentBytes(const std::string& name, int seed) {

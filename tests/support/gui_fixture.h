@@ -8,7 +8,9 @@
 #include "app/shared_state.h"
 
 #include <QColor>
+#include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -43,6 +45,9 @@ bool showsColour(QWidget& widget, const QColor& colour, QRect area = {}, int tol
 void typeText(QWidget& widget, const QString& text);
 
 QString cellText(const QTableView& view, int row, int column);
+
+// A drop on the window as it gets one from a file manager; true when the window took it.
+bool drop(QWidget& window, const QList<QUrl>& urls);
 
 // A small single-file torrent with this name (bytes as stored) and a unique piece hash.
 std::string torrentBytes(const std::string& name, int seed = 0);

@@ -38,7 +38,7 @@ public:
     struct Services {
         SharedState& state;
         SecondaryWindows& windows;
-        std::function<void()> endProgram;  // the exit box: ends the process at once
+        std::function<void()> endProgram;  // the exit box: ends the program, whatever else runs
     };
 
     // The controls, by the role of their form names.
@@ -87,8 +87,12 @@ public:
     // The first selected row of the link table, -1 when none.
     int selectedLinkRow() const;
     // Converts files and folders as one batch (see convertDroppedItems): what is dropped on the
-    // window, and the paths the program is started with.
-    void convertItems(const QStringList& paths);
+    // window, and the paths the program is started with. False, and nothing done, while another
+    // conversion runs (see runConversion).
+    bool convertItems(const QStringList& paths);
+    // True while a conversion command runs, handling events as it works: meanwhile the two
+    // conversion buttons are disabled and drops are refused.
+    bool isConverting() const { return converting_; }
     // True from the moment the window is closed: a running batch stops at the next file.
     bool isClosing() const { return closing_; }
 
@@ -102,6 +106,10 @@ protected:
 private:
     Controls createControls();
     void connectCommands();
+    // Runs a conversion command unless one is running already: a batch handles events while it
+    // walks, and a second one would clear the tables under it and change the folder its end box
+    // names. The two conversion buttons are disabled while it runs. False when refused.
+    bool runConversion(const std::function<void()>& command);
 
     Services services_;
     WindowDragger* dragger_;
@@ -122,6 +130,7 @@ private:
     ConversionContext conversion_;
     LinkCommandContext linkCommands_;
     bool closing_ = false;
+    bool converting_ = false;
 };
 
 // The handler of the window's "created" event: styles it, makes the title font 10 points and

@@ -18,6 +18,7 @@ struct StartHooks {
     std::function<void(const SharedState&)> cleaningUp;
 };
 
-// Runs the program and gives its exit code, 0, once the last window has closed. The exit box
-// ends the process from inside instead, also with 0 and after the same clean-up.
+// Runs the program and gives its exit code, 0, once the last window has closed or the exit box
+// has closed them all. Either way the clean-up has run, and the process ends with 0 at once should
+// the rest of the way out (the handover of the clipboard) take longer than kEndingTime.
 int startProgram(int& argc, char** argv, const StartHooks& hooks = {});
