@@ -64,6 +64,9 @@ bench: deps
 	@echo "== 10,000 torrents: the desktop window's batch conversion against the command line =="
 	@$(BENCH_BUILD)/bin/gui_batch_bench $(BENCH_BUILD)/bench-corpus/n10000-s1
 	@echo
+	@echo "== bt2magnet --decrypt of a 256 MiB link file: wall time and peak memory =="
+	@$(BENCH_BUILD)/bin/decrypt_bench
+	@echo
 	@echo "== The windows against their worst inputs: a scan-bomb banner, 64 MiB files to decrypt (offscreen) =="
 	@$(BENCH_BUILD)/bin/window_bench
 	@echo

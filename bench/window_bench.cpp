@@ -89,7 +89,8 @@ void writeCipherFile(const QString& path, const std::string& plain, std::size_t 
     text.reserve(size);
     while (text.size() + plain.size() <= size) text += plain;
     text.append(plain, 0, size - text.size());
-    std::ofstream(path.toStdString(), std::ios::binary) << rc4Transform(text, kPassword);
+    Rc4Stream(kPassword).apply(text.data(), text.size());
+    std::ofstream(path.toStdString(), std::ios::binary) << text;
 }
 
 // Chooses the file in a decryption window, types the password and decrypts, as a user would.

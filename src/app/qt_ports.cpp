@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
 QString qtNameFilter(const char* labelAndPattern) {
@@ -150,7 +153,7 @@ void QtTextEditPort::setText(const std::string& text) {
 // hold the window while every page of that is copied. The window's thread only sets the finished
 // document up and swaps it in, work in the number of blocks, not of characters. Fonts and layout
 // are left to the window's thread: the toolkit's font engines belong to the thread that loads them.
-void QtTextEditPort::setTextMadeBy(std::function<std::string()> make) {
+void QtTextEditPort::setTextMadeBy(std::function<std::optional<std::string>()> make, std::function<void()> failed) {
     const unsigned request = ++requests_;
     QThread* const window = edit_.thread();
     // A document never shown (a newer text came, or the box went) is deleted by the event loop of
@@ -160,16 +163,30 @@ void QtTextEditPort::setTextMadeBy(std::function<std::string()> make) {
     };
     auto made = std::make_shared<std::unique_ptr<QTextDocument, DeleteLater>>();
     QThread* const thread = QThread::create([make = std::move(make), made, window] {
-        const Blocks blocks = blocksOf(QString::fromStdString(make()));
-        std::unique_ptr<QTextDocument, DeleteLater> document(new QTextDocument);
-        document->setPlainText(blocks.text);
-        markContinuations(*document, blocks.continuations);
-        document->moveToThread(window);
-        *made = std::move(document);
+        try {
+            std::optional<std::string> text = make();
+            if (!text) return;
+            QString utf16 = QString::fromStdString(*text);
+            text.reset();
+            const Blocks blocks = blocksOf(utf16);
+            utf16.clear();
+            std::unique_ptr<QTextDocument, DeleteLater> document(new QTextDocument);
+            document->setPlainText(blocks.text);
+            markContinuations(*document, blocks.continuations);
+            document->moveToThread(window);
+            *made = std::move(document);
+        } catch (const std::bad_alloc&) {
+            // No document, as when there is no text: the window's thread reports the failure.
+        }
     });
     // Queued to the window's thread, and dropped with the box; only the latest text is shown.
-    QObject::connect(thread, &QThread::finished, &edit_, [this, request, made] {
-        if (request != requests_ || !*made) return;
+    QObject::connect(thread, &QThread::finished, &edit_, [this, request, made, failed = std::move(failed)] {
+        if (request != requests_) return;
+        if (!*made) {
+            shownRequest_ = request;
+            failed();
+            return;
+        }
         QTextDocument* const document = made->release();
         document->setParent(&edit_);
         // Set up as the box's own document is, before there is a layout to redo.

@@ -94,18 +94,35 @@ std::string describeReadFailure(const Failure<ReadError>& failed) {
     return std::string("cannot open: ") + std::strerror(failed.systemError);
 }
 
+// The text is written as it is decrypted, a piece at a time, so that a file of any size costs the
+// same memory. What was written before a failure stays written.
 int decrypt(const CliOptions& options, const std::string& password, std::ostream& out, std::ostream& err,
             CliTerminals terminals) {
     const std::string& path = *options.decryptFile;
     const FileLocation location = path == "-" ? FileLocation{"-", AT_FDCWD, STDIN_FILENO} : FileLocation{path};
-    const auto file = readFileBytes(location, kLinkFileSizeLimit, FileKinds::regularOrPipe);
-    if (!file) {
-        err << "bt2magnet: " << shown(path) << ": " << describeReadFailure(file.error()) << '\n';
+    auto reader = openFileReader(location, FileKinds::regularOrPipe);
+    if (!reader) {
+        err << "bt2magnet: " << shown(path) << ": " << describeReadFailure(reader.error()) << '\n';
         return 1;
     }
-    const std::string text = displayTextFromGb18030(decryptLinkFileText(file->view(), passwordKey(password)));
-    out << (terminals.out ? controlsReplaced(text) : text) << std::flush;
-    return out ? 0 : reportWriteError(out, err);
+    const auto decrypted = decryptLinkText([&reader](char* into, std::size_t size) { return reader->read(into, size); },
+                                           passwordKey(password),
+                                           [&out, &terminals](std::string_view text) {
+                                               out << (terminals.out ? controlsReplaced(text) : text) << std::flush;
+                                               return static_cast<bool>(out);
+                                           });
+    if (decrypted) return 0;
+    switch (decrypted.error().code) {
+    case DecryptError::cannotWrite:
+        return reportWriteError(out, err);
+    case DecryptError::cannotRead:
+        err << "bt2magnet: " << shown(path) << ": read error: " << std::strerror(decrypted.error().systemError) << '\n';
+        return 1;
+    case DecryptError::outOfMemory:
+        break;
+    }
+    err << "bt2magnet: " << shown(path) << ": out of memory\n";
+    return 1;
 }
 
 // The export, opened where its target says: through standard output or another descriptor, into

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -93,8 +94,15 @@ FileDescriptor openFound(int found, const struct stat& looked, const FileLocatio
 
 }  // namespace
 
-Result<FileBytes, ReadError> readFileBytes(const FileLocation& file, std::size_t limit, FileKinds kinds,
-                                           bool (*acceptFirstByte)(unsigned char)) {
+namespace {
+
+struct OpenedFile {
+    FileDescriptor fd;
+    struct stat info;
+};
+
+// The file opened for reading once it is known to be of an accepted kind.
+Result<OpenedFile, ReadError> openAccepted(const FileLocation& file, FileKinds kinds) {
     struct stat info {};
     FileDescriptor fd(file.fd, false);
     // Non-blocking, so that opening a FIFO never waits for a writer; the mode stays as it is.
@@ -121,10 +129,32 @@ Result<FileBytes, ReadError> readFileBytes(const FileLocation& file, std::size_t
         if (S_ISDIR(info.st_mode)) return failure(ReadError::notAFile, EISDIR);
         if (!accepted(info.st_mode, kinds, fd.get())) return failure(ReadError::notRegular);
     }
+    return OpenedFile{std::move(fd), info};
+}
+
+}  // namespace
+
+Result<FileBytes, ReadError> readFileBytes(const FileLocation& file, std::size_t limit, FileKinds kinds,
+                                           bool (*acceptFirstByte)(unsigned char)) {
+    auto opened = openAccepted(file, kinds);
+    if (!opened) return opened.error();
+    const struct stat& info = opened->info;
     const bool regular = S_ISREG(info.st_mode);
     if (regular && static_cast<unsigned long long>(info.st_size) > limit) return failure(ReadError::tooLarge);
-    return readOpenFile(fd.get(), regular, S_ISCHR(info.st_mode), regular ? static_cast<std::size_t>(info.st_size) : 0,
-                        limit, acceptFirstByte);
+    return readOpenFile(opened->fd.get(), regular, S_ISCHR(info.st_mode),
+                        regular ? static_cast<std::size_t>(info.st_size) : 0, limit, acceptFirstByte);
+}
+
+Result<FileReader, ReadError> openFileReader(const FileLocation& file, FileKinds kinds) {
+    auto opened = openAccepted(file, kinds);
+    if (!opened) return opened.error();
+    return FileReader(std::move(opened->fd));
+}
+
+Result<std::size_t, ReadError> FileReader::read(char* into, std::size_t size) {
+    const ssize_t got = readWaiting(fd_.get(), into, size);
+    if (got < 0) return failure(ReadError::cannotOpen, errno);
+    return static_cast<std::size_t>(got);
 }
 
 Result<FileBytes, ReadError> readFileBytes(const std::string& path, std::size_t limit,

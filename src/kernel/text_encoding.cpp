@@ -33,29 +33,35 @@ public:
 
     bool isOpen() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
+    struct Prefix {
+        std::size_t taken;  // bytes consumed
+        bool cutShort;      // what stopped it is a character cut off by the input's end
+    };
+
     // Converts as much of `input` as it can and appends it to `output`. Stops at the first
     // sequence that does not convert and gives the number of bytes consumed up to it.
-    std::size_t convertPrefix(std::string_view input, std::string& output) {
+    Prefix convertPrefix(std::string_view input, std::string& output) {
         char* in = const_cast<char*>(input.data());  // iconv does not write through it
         std::size_t inLeft = input.size();
         char chunk[4096];
+        int error = 0;
         for (;;) {
             char* out = chunk;
             std::size_t outLeft = sizeof chunk;
             const std::size_t result = ::iconv(cd_, &in, &inLeft, &out, &outLeft);
-            const int error = errno;
+            error = result == static_cast<std::size_t>(-1) ? errno : 0;
             output.append(chunk, static_cast<std::size_t>(out - chunk));
-            if (result != static_cast<std::size_t>(-1) || error != E2BIG) break;
+            if (error != E2BIG) break;
         }
         ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-        return input.size() - inLeft;
+        return {input.size() - inLeft, error == EINVAL};
     }
 
     // The whole input converted, or none when any part of it does not convert.
     std::optional<std::string> convert(std::string_view input) {
         if (!isOpen()) return std::nullopt;
         std::string output;
-        if (convertPrefix(input, output) != input.size()) return std::nullopt;
+        if (convertPrefix(input, output).taken != input.size()) return std::nullopt;
         return output;
     }
 
@@ -155,32 +161,66 @@ std::string tableNameFromStored(const std::string& stored) {
 namespace {
 
 // Walks GB18030 bytes: `decoded` gets each run that decodes, as the bytes and their UTF-8;
-// `undecodable` each byte that starts no character. False when no decoder could be had.
+// `undecodable` each byte that starts no character. Unless `atEnd`, a character cut off by the
+// end of `bytes` is left for more bytes to complete: the number of bytes left (at most 3) is
+// returned. None when no decoder could be had.
 template <typename Decoded, typename Undecodable>
-bool walkGb18030(std::string_view bytes, Decoded decoded, Undecodable undecodable) {
+std::optional<std::size_t> walkGb18030(std::string_view bytes, bool atEnd, Decoded decoded, Undecodable undecodable) {
     Iconv decoder("UTF-8", "GB18030");
-    if (!decoder.isOpen()) return false;
+    if (!decoder.isOpen()) return std::nullopt;
     std::string utf8;
     while (!bytes.empty()) {
         utf8.clear();
-        const std::size_t taken = decoder.convertPrefix(bytes, utf8);
+        const auto [taken, cutShort] = decoder.convertPrefix(bytes, utf8);
         decoded(bytes.substr(0, taken), utf8);
         bytes.remove_prefix(taken);
-        if (bytes.empty()) break;
+        if (bytes.empty() || (cutShort && !atEnd)) break;
         undecodable(bytes.front());
         bytes.remove_prefix(1);
     }
-    return true;
+    return bytes.size();
+}
+
+// Appends the display text of `bytes` to `text` (see walkGb18030).
+std::optional<std::size_t> appendDisplayText(std::string_view bytes, bool atEnd, std::string& text) {
+    return walkGb18030(
+        bytes, atEnd, [&text](std::string_view, const std::string& utf8) { text += utf8; },
+        [&text](char) { text += kReplacementCharacter; });
 }
 
 }  // namespace
 
 std::string displayTextFromGb18030(std::string_view gb18030) {
     std::string text;
-    const bool walked = walkGb18030(
-        gb18030, [&text](std::string_view, const std::string& utf8) { text += utf8; },
-        [&text](char) { text += kReplacementCharacter; });
-    return walked ? text : std::string();
+    return appendDisplayText(gb18030, true, text) ? text : std::string();
+}
+
+bool Gb18030Decoder::decode(std::string_view piece, std::string& out) {
+    if (!held_.empty()) {
+        // The held bytes with enough of the piece to finish every character they start (one
+        // begins at most 3 bytes before the piece and is at most 4 long); the walk then goes on
+        // in the piece itself, where that head's walk stopped.
+        const std::string head = held_ + std::string(piece.substr(0, 3));
+        const auto left = appendDisplayText(head, false, out);
+        if (!left) return false;
+        const std::size_t taken = head.size() - *left;
+        if (taken < held_.size()) {  // only when the piece was too short to finish a character
+            held_ = head.substr(taken);
+            return true;
+        }
+        piece.remove_prefix(taken - held_.size());
+        held_.clear();
+    }
+    const auto left = appendDisplayText(piece, false, out);
+    if (!left) return false;
+    held_.assign(piece.substr(piece.size() - *left));
+    return true;
+}
+
+bool Gb18030Decoder::finish(std::string& out) {
+    const bool walked = appendDisplayText(held_, true, out).has_value();
+    held_.clear();
+    return walked;
 }
 
 namespace {
@@ -204,9 +244,11 @@ std::string gb18030WithBadBytesMarked(std::string_view bytes, char mark) {
     if (isAsciiOrTwoByteGb18030(bytes)) return std::string(bytes);
     std::string marked;
     marked.reserve(bytes.size());
-    const bool walked = walkGb18030(
-        bytes, [&marked](std::string_view original, const std::string&) { marked += original; },
-        [&marked, mark](char) { marked += mark; });
+    const bool walked =
+        walkGb18030(
+            bytes, true, [&marked](std::string_view original, const std::string&) { marked += original; },
+            [&marked, mark](char) { marked += mark; })
+            .has_value();
     return walked ? marked : std::string(bytes.size(), mark);
 }
 

@@ -3,6 +3,10 @@
 #include "kernel/text_encoding.h"
 #include "linkfile/link_file.h"
 
+#include <functional>
+#include <new>
+#include <optional>
+#include <string>
 #include <utility>
 
 void chooseCipherFile(const DecryptionContext& context) {
@@ -19,6 +23,10 @@ void chooseCipherFile(const DecryptionContext& context) {
         context.messages.showMessage(kDecryptionFileNotRegular + fileName, kDefaultMessageCaption);
         return;
     }
+    if (!bytes && bytes.error().code == ReadError::outOfMemory) {
+        context.messages.showMessage(kDecryptionOutOfMemory, kDefaultMessageCaption);
+        return;
+    }
     // An unreadable file leaves nothing to decrypt, as an empty one does.
     context.cipherFileBytes = std::move(bytes).value_or(std::string());
     context.pathEdit.setText(fileName);
@@ -31,8 +39,19 @@ void startDecryption(const DecryptionContext& context) {
         return;
     }
     // Up to 64 MiB to decrypt and convert: made from copies, so that it may run on another thread.
-    context.outputEdit.setTextMadeBy([bytes = context.cipherFileBytes, key = passwordKey(password)] {
-        return displayTextFromGb18030(decryptLinkFileText(bytes, key));
+    std::function<std::optional<std::string>()> make;
+    try {
+        make = [bytes = context.cipherFileBytes, key = passwordKey(password)]() -> std::optional<std::string> {
+            auto text = decryptedLinkText(bytes, key);
+            if (!text) return std::nullopt;  // out of memory, the only way it fails
+            return std::move(*text);
+        };
+    } catch (const std::bad_alloc&) {
+        context.messages.showMessage(kDecryptionOutOfMemory, kDefaultMessageCaption);
+        return;
+    }
+    context.outputEdit.setTextMadeBy(std::move(make), [&messages = context.messages] {
+        messages.showMessage(kDecryptionOutOfMemory, kDefaultMessageCaption);
     });
 }
 

@@ -1,6 +1,5 @@
 #include "linkfile/rc4.h"
 
-#include <new>
 #include <numeric>
 #include <utility>
 
@@ -24,16 +23,4 @@ void Rc4Stream::apply(char* bytes, std::size_t count) {
         bytes[n] =
             static_cast<char>(static_cast<std::uint8_t>(bytes[n]) ^ s_[static_cast<std::uint8_t>(s_[i_] + s_[j_])]);
     }
-}
-
-std::string rc4Transform(std::string_view data, std::string_view key) {
-    if (data.empty()) return {};
-    std::string result;
-    try {
-        result.assign(data);
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-    Rc4Stream(key).apply(result.data(), result.size());
-    return result;
 }

@@ -18,7 +18,37 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <thread>
+
+namespace {
+
+// Memory running out where a test wants it: while armed, each allocation through operator new of
+// kFailingSize bytes or more fails on the window's thread, or on every other thread.
+enum class FailingThreads { none, window, others };
+std::atomic<FailingThreads> failingThreads{FailingThreads::none};
+std::thread::id windowThread;
+constexpr std::size_t kFailingSize = std::size_t{4} << 20;
+
+bool allocationFails(std::size_t size) {
+    const FailingThreads failing = failingThreads.load();
+    if (size < kFailingSize || failing == FailingThreads::none) return false;
+    return (std::this_thread::get_id() == windowThread) == (failing == FailingThreads::window);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (!allocationFails(size)) {
+        if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -293,6 +323,48 @@ private slots:
         QCOMPARE(shown.seen.caption, QStringLiteral("解密你也要告诉我密码啊！"));
         QVERIFY(shown.plain);
         QCOMPARE(resultBox()->toPlainText(), QStringLiteral("旧文本"));
+    }
+
+    // Memory that runs out while the file is read, copied for decrypting, or decrypted on the
+    // worker thread is reported, and the box keeps its text.
+    void outOfMemoryIsReported_data() {
+        QTest::addColumn<bool>("whileChoosing");
+        QTest::addColumn<int>("failing");
+        QTest::newRow("reading the file") << true << static_cast<int>(FailingThreads::window);
+        QTest::newRow("copying the bytes to decrypt") << false << static_cast<int>(FailingThreads::window);
+        QTest::newRow("decrypting away from the window") << false << static_cast<int>(FailingThreads::others);
+    }
+    void outOfMemoryIsReported() {
+        QFETCH(bool, whileChoosing);
+        QFETCH(int, failing);
+        windowThread = std::this_thread::get_id();
+        std::string plain;
+        while (plain.size() < 2 * kFailingSize)
+            plain += "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567\r\n";
+        const QString path = writeLinkFile(encrypted(plain, kPassword));
+        open();
+        resultBox()->setPlainText(QStringLiteral("旧文本"));
+        Message shown;
+        if (whileChoosing) {
+            expectModals({[path](QWidget& modal) { acceptFileDialog(modal, path); }, noteMessage(shown)});
+            failingThreads = static_cast<FailingThreads>(failing);
+            QTest::mouseClick(control<QPushButton>("按钮1"), Qt::LeftButton);
+        } else {
+            choose(path);
+            expectModals({noteMessage(shown)});
+            failingThreads = static_cast<FailingThreads>(failing);
+            decryptWith(QString::fromStdString(kPassword));
+        }
+        QTRY_COMPARE(shown.seen.text, QStringLiteral("内存不足，无法解密。"));
+        failingThreads = FailingThreads::none;
+        QCOMPARE(shown.seen.caption, QStringLiteral("信息："));
+        QVERIFY(shown.plain);
+        QVERIFY(!slot_->decrypting());
+        QCOMPARE(resultBox()->toPlainText(), QStringLiteral("旧文本"));
+        if (whileChoosing) {
+            QCOMPARE(pathBox()->text(), QString());
+            QVERIFY(cipherFileBytes_.empty());
+        }
     }
 
     void copyAllFromThePopUpMenu_data() {

@@ -45,7 +45,7 @@ void writeAll(int fd, const std::string& text) {
 
 }  // namespace
 
-ProgramRun runProgram(const std::vector<std::string>& argv, Privilege privilege) {
+ProgramRun runProgram(const std::vector<std::string>& argv, Privilege privilege, int input) {
     const File out = scratchFile();
     const File err = scratchFile();
     std::vector<char*> pointers;
@@ -55,9 +55,13 @@ ProgramRun runProgram(const std::vector<std::string>& argv, Privilege privilege)
     const pid_t pid = ::fork();
     if (pid < 0) return {-1000, "", "fork failed"};
     if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        ::dup2(in, STDIN_FILENO);
-        ::close(in);
+        if (input >= 0) {
+            ::dup2(input, STDIN_FILENO);
+        } else {
+            const int in = ::open("/dev/null", O_RDONLY);
+            ::dup2(in, STDIN_FILENO);
+            ::close(in);
+        }
         ::dup2(::fileno(out.get()), STDOUT_FILENO);
         ::dup2(::fileno(err.get()), STDERR_FILENO);
         if (privilege == Privilege::permissionsApply && !dropPermissionOverride()) {

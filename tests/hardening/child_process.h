@@ -26,8 +26,9 @@ struct ProgramRun {
     std::string err;
 };
 
-// Runs argv[0] with these arguments, standard input from /dev/null, and waits for it.
-ProgramRun runProgram(const std::vector<std::string>& argv, Privilege privilege = Privilege::asIs);
+// Runs argv[0] with these arguments, standard input from /dev/null (or `input`, a descriptor the
+// caller keeps), and waits for it.
+ProgramRun runProgram(const std::vector<std::string>& argv, Privilege privilege = Privilege::asIs, int input = -1);
 
 // Runs `body` in a forked child and gives back what it returned, or a line starting with
 // "child failed" when the child did not come back with it.

@@ -7,7 +7,7 @@
 // its exact exit status, stdout and stderr.
 
 #include "hardening/child_process.h"
-#include "linkfile/rc4.h"
+#include "linkfile/link_file.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -586,28 +586,33 @@ ProgramRun runOnTerminal(const std::vector<std::string>& argv) {
 }
 
 // Decrypted text with ESC, BEL, a C1 control and DEL: shown as U+FFFD on a terminal, byte-exact
-// when redirected.
+// when redirected; also when the C1 control's four GB18030 bytes are cut by the edge between two
+// pieces that the program decrypts one after the other.
 TEST(DecryptOnTerminal, ControlsAreReplacedThereAndKeptWhenRedirected) {
-    TempDir dir;
     // GB18030 text; 81 30 83 37 is U+009B, a C1 control.
     const std::string text =
         "tab\there\x1b]0;title\x07 \x81\x30\x83\x37"
         "2J del\x7f end\r\n";
-    const std::string linkFile = dir.write("links.txt", rc4Transform(text, "abcd")).string();
-    ::setenv("P", "abcd", 1);
+    const std::string cutByAnEdge(kDecryptionPiece - text.find('\x81') - 2, 'x');
+    for (const std::string& before : {std::string(), cutByAnEdge}) {
+        SCOPED_TRACE(before.size());
+        TempDir dir;
+        const std::string linkFile = dir.write("links.txt", rc4Transform(before + text, "abcd")).string();
+        ::setenv("P", "abcd", 1);
 
-    const ProgramRun redirected = runProgram({BT2MAGNET_CLI, "--decrypt", linkFile, "--password-env", "P"});
-    EXPECT_EQ(redirected.status, 0);
-    EXPECT_EQ(redirected.out,
-              "tab\there\x1b]0;title\x07 \xC2\x9B"
-              "2J del\x7f end\r\n");
+        const ProgramRun redirected = runProgram({BT2MAGNET_CLI, "--decrypt", linkFile, "--password-env", "P"});
+        EXPECT_EQ(redirected.status, 0);
+        EXPECT_EQ(redirected.out, before +
+                                      "tab\there\x1b]0;title\x07 \xC2\x9B"
+                                      "2J del\x7f end\r\n");
 
-    const ProgramRun terminal = runOnTerminal({BT2MAGNET_CLI, "--decrypt", linkFile, "--password-env", "P"});
-    EXPECT_EQ(terminal.status, 0);
-    // The terminal turns the line feed into CR LF; the tab and the line end stay.
-    EXPECT_EQ(terminal.out,
-              "tab\there\xEF\xBF\xBD]0;title\xEF\xBF\xBD \xEF\xBF\xBD"
-              "2J del\xEF\xBF\xBD end\r\r\n");
+        const ProgramRun terminal = runOnTerminal({BT2MAGNET_CLI, "--decrypt", linkFile, "--password-env", "P"});
+        EXPECT_EQ(terminal.status, 0);
+        // The terminal turns the line feed into CR LF; the tab and the line end stay.
+        EXPECT_EQ(terminal.out, before +
+                                    "tab\there\xEF\xBF\xBD]0;title\xEF\xBF\xBD \xEF\xBF\xBD"
+                                    "2J del\xEF\xBF\xBD end\r\r\n");
+    }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +96,103 @@ TEST(DisplayText, DecodesWhatItCanAndMarksEachBadByte) {
     EXPECT_EQ(displayTextFromGb18030("\x80\x80"), bad + bad);
     EXPECT_EQ(displayTextFromGb18030("\x94\x39\xFC\x36"), "\xF0\x9F\x98\x80");
     EXPECT_EQ(displayTextFromGb18030(""), "");
+}
+
+// The text of `pieces` through one Gb18030Decoder; each piece's output must be whole characters.
+std::string decodedInPieces(const std::vector<std::string>& pieces) {
+    Gb18030Decoder decoder;
+    std::string text;
+    for (const std::string& piece : pieces) {
+        std::string out;
+        EXPECT_TRUE(decoder.decode(piece, out));
+        EXPECT_TRUE(isValidUtf8(out)) << "a character split between outputs";
+        text += out;
+    }
+    std::string out;
+    EXPECT_TRUE(decoder.finish(out));
+    EXPECT_TRUE(isValidUtf8(out));
+    return text + out;
+}
+
+TEST(Gb18030Decoder, PiecesGiveTheWholeTextsDisplayText) {
+    const std::string bad = "\xEF\xBF\xBD";
+    const struct {
+        const char* what;
+        std::vector<std::string> pieces;
+        std::string expected;
+    } cases[] = {
+        {"nothing", {}, ""},
+        {"empty pieces", {"", "", ""}, ""},
+        {"two-byte code split", {"\xD6", "\xD0"}, "中"},
+        {"four-byte code split after 1", {"\x94", "\x39\xFC\x36"}, "\xF0\x9F\x98\x80"},
+        {"four-byte code split after 2", {"\x94\x39", "\xFC\x36"}, "\xF0\x9F\x98\x80"},
+        {"four-byte code split after 3", {"\x94\x39\xFC", "\x36"}, "\xF0\x9F\x98\x80"},
+        {"four-byte code a byte a piece", {"\x94", "", "\x39", "\xFC", "", "\x36"}, "\xF0\x9F\x98\x80"},
+        {"held across a short piece",
+         {"A\x94", "\x39",
+          "\xFC\x36"
+          "B"},
+         "A\xF0\x9F\x98\x80"
+         "B"},
+        {"lead byte cut by the end", {"A", "\xD6"}, "A" + bad},
+        {"two of four bytes at the end", {"\x81", "\x30"}, bad + "0"},
+        {"three of four bytes at the end", {"\x81\x30", "\x81"}, bad + "0" + bad},
+        {"bad third byte after the edge", {"\x81\x30", "\xFF\x30"}, bad + "0" + bad + "0"},
+        {"bad second byte after the edge",
+         {"\xD6",
+          "\x7F"
+          "A"},
+         bad + "\x7F"
+               "A"},
+        {"unassigned four-byte code split", {"\x84\x31", "\xA5\x30"}, bad + "1" + bad + "0"},
+        {"undecodable bytes on both sides", {"\xFF\x80", "\xFF"}, bad + bad + bad},
+        {"zero bytes kept", {std::string("a\0", 2), std::string("\0b", 2)}, std::string("a\0\0b", 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string whole;
+        for (const std::string& piece : c.pieces) whole += piece;
+        EXPECT_EQ(displayTextFromGb18030(whole), c.expected);
+        EXPECT_EQ(decodedInPieces(c.pieces), c.expected);
+    }
+}
+
+TEST(Gb18030Decoder, RandomSplitsOfRandomBytesGiveTheWholeTextsDisplayText) {
+    // Bytes that begin, continue and break GB18030 codes, and whole codes of each length.
+    const std::vector<std::string> parts = {"A",
+                                            "0",
+                                            "9",
+                                            std::string(1, '\0'),
+                                            "\x7F",
+                                            "\x80",
+                                            "\x81",
+                                            "\x84",
+                                            "\x90",
+                                            "\xA1",
+                                            "\xE3",
+                                            "\xFE",
+                                            "\xFF",
+                                            "\x40",
+                                            "\x31",
+                                            "\xD6\xD0",
+                                            "\x81\x30\x81\x30",
+                                            "\x94\x39\xFC\x36",
+                                            "\x84\x31\xA4\x39",
+                                            "\xE3\x32\x9A\x35"};
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 3000; ++round) {
+        std::string whole;
+        const int partCount = std::uniform_int_distribution<int>(0, 40)(random);
+        for (int n = 0; n < partCount; ++n) whole += parts[random() % parts.size()];
+        std::vector<std::string> pieces;
+        for (std::size_t at = 0; at < whole.size();) {
+            const std::size_t size = std::min<std::size_t>(random() % 6, whole.size() - at);
+            pieces.push_back(whole.substr(at, size));
+            at += size;
+        }
+        SCOPED_TRACE(testing::PrintToString(pieces));
+        ASSERT_EQ(decodedInPieces(pieces), displayTextFromGb18030(whole));
+    }
 }
 
 TEST(BadBytesMarked, KeepsEveryCharacterAndMarksEachByteThatStartsNone) {

@@ -1,6 +1,7 @@
 #include "linkfile/rc4.h"
 
 #include "linkfile/hex.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "linkfile/rc4.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -120,3 +122,9 @@ int OpenCounter::opens() {
 }
 
 }  // namespace testing_support
+
+std::string rc4Transform(std::string_view data, std::string_view key) {
+    std::string bytes(data);
+    Rc4Stream(key).apply(bytes.data(), bytes.size());
+    return bytes;
+}

@@ -58,3 +58,7 @@ inline std::string torrentBytes(std::string_view name) {
 inline constexpr const char* kAbcdHash = "f492aab55f2bd2257fe0587b617abfa00338db85";
 
 }  // namespace testing_support
+
+// A whole byte string through a fresh keystream of the link-file cipher (Rc4Stream): encrypts and
+// decrypts alike, as the export writes and the decryption reads.
+std::string rc4Transform(std::string_view data, std::string_view key);

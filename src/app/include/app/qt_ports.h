@@ -79,7 +79,7 @@ public:
     std::string text() const override;
     void setText(const std::string& text) override;
     void setReadOnly(bool readOnly) override;
-    void setTextMadeBy(std::function<std::string()> make) override;
+    void setTextMadeBy(std::function<std::optional<std::string>()> make, std::function<void()> failed) override;
     // A text of setTextMadeBy is being made and not shown yet.
     bool makingText() const { return shownRequest_ != requests_; }
 

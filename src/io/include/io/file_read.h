@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/file_descriptor.h"
 #include "io/result.h"
 
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 enum class ReadError { cannotOpen, notAFile, notRegular, tooLarge, outOfMemory };
 
@@ -57,6 +59,23 @@ Result<FileBytes, ReadError> readFileBytes(const FileLocation& file, std::size_t
 // The same for a path; only regular files are accepted.
 Result<FileBytes, ReadError> readFileBytes(const std::string& path, std::size_t limit,
                                            bool (*acceptFirstByte)(unsigned char) = nullptr);
+
+// A file read piece by piece, for a caller that holds only a piece at a time: any size, an endless
+// pipe too. Pipes and FIFOs are read as readFileBytes reads them, a terminal to its end of file.
+class FileReader {
+public:
+    // Up to `size` bytes into `into`: how many, 0 at the end of the file; cannotOpen with the
+    // errno of a failed read.
+    Result<std::size_t, ReadError> read(char* into, std::size_t size);
+
+private:
+    friend Result<FileReader, ReadError> openFileReader(const FileLocation& file, FileKinds kinds);
+    explicit FileReader(FileDescriptor fd) : fd_(std::move(fd)) {}
+
+    FileDescriptor fd_;
+};
+// Opens a file for FileReader after the checks of readFileBytes (failing as it fails).
+Result<FileReader, ReadError> openFileReader(const FileLocation& file, FileKinds kinds);
 
 // open(2) for a path of any length: one longer than the kernel takes at once is opened folder by
 // folder from `folderFd`. Symbolic links are followed as open(2) follows them.

@@ -5,6 +5,7 @@
 // Every text crossing a port is UTF-8, except table cells (bytes, see ResultTable).
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // An open or save dialog that keeps its file name across uses: it starts empty, a confirmed
@@ -62,7 +63,14 @@ public:
     // Sets the text that `make` gives, for a text that takes long to make. A box may make it away
     // from the window's thread (`make` must then touch nothing but what it holds) and show it
     // later, keeping the window working meanwhile; a later text replaces one still being made.
-    virtual void setTextMadeBy(std::function<std::string()> make) { setText(make()); }
+    // When `make` gives none, or memory runs out while the text is laid out, `failed` runs instead
+    // (on the window's thread) and the box keeps the text it has.
+    virtual void setTextMadeBy(std::function<std::optional<std::string>()> make, std::function<void()> failed) {
+        if (auto text = make())
+            setText(*text);
+        else
+            failed();
+    }
 };
 
 // Lets a long command keep the window alive.

@@ -25,6 +25,21 @@ std::size_t utf8SequenceLength(std::string_view bytes);
 std::string tableNameFromStored(const std::string& stored);
 // A table name (GB18030 bytes) for display: decoded, bytes that do not decode replaced by U+FFFD.
 std::string displayTextFromGb18030(std::string_view gb18030);
+// displayTextFromGb18030 for a text that comes in pieces: the pieces' outputs put together are the
+// display text of the whole, and each is whole UTF-8 characters. A character cut by a piece's end
+// is held back (at most 3 bytes) and decoded with the next piece.
+class Gb18030Decoder {
+public:
+    // Appends the text of the bytes held back and `piece`. False, and nothing more appended, when
+    // no decoder could be had (iconv_open failed: with glibc, which has GB18030, only for want of memory).
+    bool decode(std::string_view piece, std::string& out);
+    // The text has ended: appends what the held bytes give at the end of a text (U+FFFD for each
+    // byte that starts no character). False as for decode.
+    bool finish(std::string& out);
+
+private:
+    std::string held_;
+};
 // The bytes kept where they form GB18030 characters; each byte that starts none becomes `mark`.
 std::string gb18030WithBadBytesMarked(std::string_view bytes, char mark);
 // A stored torrent name as UTF-8: valid UTF-8 as it is, anything else decoded from GB18030.

@@ -12,6 +12,8 @@
 // the window shows the whole text, and more would not be shown quickly.
 inline constexpr std::size_t kDecryptionWindowFileLimit = std::size_t{64} << 20;
 inline constexpr const char* kDecryptionFileTooLarge = "文件过大（超过64MB），无法解密。";
+// Memory ran out reading, decrypting or showing the file.
+inline constexpr const char* kDecryptionOutOfMemory = "内存不足，无法解密。";
 // A FIFO or a device is never read: it could hang the window or never end.
 inline constexpr const char* kDecryptionFileNotRegular = "不是普通文件，无法解密：\r\n";
 
@@ -30,9 +32,11 @@ struct DecryptionContext {
 // Opens the dialog and, when it holds a file name (chosen now or before), reads that file into
 // cipherFileBytes (empty when unreadable) and shows its path. A file over
 // kDecryptionWindowFileLimit is not read: kDecryptionFileTooLarge says so, and the bytes and the
-// path shown stay those of the file chosen before.
+// path shown stay those of the file chosen before; so with kDecryptionOutOfMemory when the bytes
+// cannot be held.
 void chooseCipherFile(const DecryptionContext& context);
 // Decrypts cipherFileBytes with the typed password and shows the text up to its first zero byte.
+// When memory runs out, kDecryptionOutOfMemory says so and the box keeps its text.
 void startDecryption(const DecryptionContext& context);
 // Puts the result box's whole text on the clipboard and says whether that worked.
 void copyDecryptedText(const DecryptionContext& context);

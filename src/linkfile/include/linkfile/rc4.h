@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 // One keystream, applied to consecutive pieces of a text as they come: encrypting a text piece by
@@ -22,7 +21,3 @@ private:
     std::uint8_t i_ = 0;
     std::uint8_t j_ = 0;
 };
-
-// A whole byte string with a fresh keystream; the result is as long as `data`.
-// An empty result when `data` is empty or its copy cannot be allocated.
-std::string rc4Transform(std::string_view data, std::string_view key);
