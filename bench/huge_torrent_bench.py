@@ -163,7 +163,57 @@ def main():
                        f"(target at most 0.5: {'met' if share <= 0.5 else 'NOT met'})")
     print(f"bt2magnet's peak within 4 x size + 32 MiB on every file: {'met' if within_bound else 'NOT met'}")
     print(million)
+    huge_names(options)
     return 0
+
+
+def named_torrent(name: bytes) -> bytes:
+    return (b"d4:infod6:lengthi1e4:name%d:%s12:piece lengthi16384e6:pieces20:" % (len(name), name) + bytes(20) +
+            b"ee")
+
+
+FORMATS = [("links", []), ("named", ["--format", "named"]), ("tsv", ["--format", "tsv"]),
+           ("json", ["--format", "json"]), ("--full-links", ["--full-links"]),
+           ("named full-link export", ["--export", "/dev/null", "--names", "--full-links"])]
+
+
+def huge_names(options) -> bool:
+    """Each output format on a torrent whose name fills nearly 64 MiB (control bytes, and bytes that
+    are not UTF-8, decoded from GB18030 for display), and 32 files with 16 MiB names in one run."""
+    overhead = len(named_torrent(b""))
+    room = LIMIT - overhead - 8
+    shapes = [("64 MiB name of control bytes", "name_controls", lambda: named_torrent(bytes(1 + i % 31 for i in range(room)))),
+              ("64 MiB name not UTF-8 (0xff)", "name_ff", lambda: named_torrent(b"\xff" * room))]
+    within = True
+    print(f"{'name':32} {'format':24} {'time':>8} {'peak':>8} {'bound':>8}")
+    for title, name, make in shapes:
+        path = os.path.join(options.cache, name + ".torrent")
+        if not os.path.exists(path):
+            with open(path + ".part", "wb") as out:
+                out.write(make())
+            os.replace(path + ".part", path)
+        bound = 4 * os.path.getsize(path) / MIB + 32
+        for label, arguments in FORMATS:
+            runs = [run([options.bt2magnet, "-j", "1", *arguments, path]) for _ in range(options.runs)]
+            seconds = statistics.median(r[0] for r in runs)
+            peak = max(r[1] for r in runs) / 1024
+            within = within and peak <= bound
+            print(f"{title:32} {label:24} {seconds:7.2f}s {peak:6.0f}Mi {bound:6.0f}Mi")
+    folder = os.path.join(options.cache, "large_names")
+    if not os.path.isdir(folder):
+        os.makedirs(folder + ".part", exist_ok=True)
+        for i in range(32):
+            with open(os.path.join(folder + ".part", f"{i:02d}.torrent"), "wb") as out:
+                out.write(named_torrent(b"%02d" % i + b"n" * (16 * MIB - 2)))
+        os.replace(folder + ".part", folder)
+    one = max(run([options.bt2magnet, os.path.join(folder, "00.torrent")])[1] for _ in range(options.runs)) / 1024
+    for jobs in ("1", "2"):
+        runs = [run([options.bt2magnet, "-j", jobs, folder]) for _ in range(options.runs)]
+        peak = max(r[1] for r in runs) / 1024
+        print(f"32 files with 16 MiB names, -j {jobs}: {statistics.median(r[0] for r in runs):.2f}s, peak {peak:.0f}Mi "
+              f"(one of them alone: {one:.0f}Mi; target at most twice that: {'met' if peak <= 2 * one else 'NOT met'})")
+    print(f"peak within 4 x size + 32 MiB in every format: {'met' if within else 'NOT met'}")
+    return within
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "bt2magnet/version.h"
 #include "cli/descriptor_output.h"
 #include "cli/export_target.h"
+#include "cli/job_count.h"
 #include "cli/options.h"
 #include "cli/ordered_conversion.h"
 #include "cli/password.h"
@@ -23,9 +24,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <ostream>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -229,29 +230,45 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
     bool outputFailed = false;
     ProgressLine progress(terminals.err ? &err : nullptr, progressTiming);
     std::size_t done = 0;
-    const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned jobs = options.jobs ? options.jobs : defaultJobCount();
     const TrackerUrls trackers = options.fullLinks ? TrackerUrls::collected : TrackerUrls::leftOut;
     OrderedConversion conversion(
         jobs, conversionWindow(jobs), trackers, [&](const ConversionInput& input, Conversion& result) {
             if (outputFailed) return;
             progress.converted(++done);
-            if (!input.failure.empty() || !result) {
+            const auto fail = [&](const std::string& reason) {
                 progress.clear();
-                err << "bt2magnet: " << shown(input.path) << ": "
-                    << (input.failure.empty() ? describeLoadStatus(result.error()) : input.failure) << '\n';
+                err << "bt2magnet: " << shown(input.path) << ": " << reason << '\n';
                 status = 1;
                 // The file will not be replaced: its temporary goes now rather than grow to the end.
                 if (++failedInputs == 1 && exported && replacesFile) exported->abandon();
+            };
+            if (!input.failure.empty() || !result) {
+                fail(input.failure.empty() ? describeLoadStatus(result.error()) : input.failure);
                 return;
             }
             const TorrentFacts& facts = *result;
-            if (!exported) {
-                if (!(out << formatRecord(input.path, facts, options.format, options.fullLinks))) outputFailed = true;
-            } else if (!exportFailure && !(replacesFile && failedInputs > 0)) {
-                auto added = exported->add(tableNameFromStored(facts.name), recordLink(facts, options.fullLinks));
-                if (!added) exportFailure = added.error();
+            // What a record needs is had before its first byte is written: without it the record
+            // fails whole, and the next one goes on.
+            try {
+                if (!exported) {
+                    writeRecord(out, input.path, facts, options.format, options.fullLinks);
+                    if (!out) outputFailed = true;
+                } else if (!exportFailure && !(replacesFile && failedInputs > 0)) {
+                    const std::string name = options.exportNames ? tableNameFromStored(facts.name) : std::string();
+                    const RecordLink link(facts, options.fullLinks);
+                    auto added = exported->add(name, [&link](TextSink piece) { link.write(piece); });
+                    if (!added) exportFailure = added.error();
+                }
+            } catch (const std::bad_alloc&) {
+                fail("out of memory");
             }
         });
+    if (const auto& shortfall = conversion.workerShortfall()) {
+        progress.clear();
+        err << "bt2magnet: cannot start more threads (" << std::strerror(shortfall->error) << "): converting with "
+            << countOf(std::max(1u, shortfall->started), "job", "jobs") << " instead of " << jobs << '\n';
+    }
     WalkFeed feed(conversion, progress, outputFailed);
     for (const std::string& path : options.paths) {
         if (outputFailed) break;

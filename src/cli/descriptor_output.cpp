@@ -31,7 +31,8 @@ DescriptorOutput::int_type DescriptorOutput::overflow(int_type c) {
 
 std::streamsize DescriptorOutput::xsputn(const char* bytes, std::streamsize count) {
     const auto size = static_cast<std::size_t>(count);
-    if (size > static_cast<std::size_t>(epptr() - pptr()) && !drain()) return 0;
+    // What does not fit beside the buffered bytes (filling the buffer exactly included) goes after them.
+    if (size >= static_cast<std::size_t>(epptr() - pptr()) && !drain()) return 0;
     if (size < buffer_.size() - static_cast<std::size_t>(pptr() - pbase())) {
         std::copy(bytes, bytes + size, pptr());
         pbump(static_cast<int>(size));

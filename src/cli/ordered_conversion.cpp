@@ -1,7 +1,9 @@
 #include "cli/ordered_conversion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -11,15 +13,45 @@ constexpr std::size_t kRunLength = 32;
 
 }  // namespace
 
-OrderedConversion::OrderedConversion(unsigned jobs, std::size_t window, TrackerUrls trackers, Consumer consume)
-    : trackers_(trackers),
-      consume_(std::move(consume)),
-      slots_(jobs > 1 ? std::max<std::size_t>(window, 1) : std::clamp<std::size_t>(window, 1, kRunLength)) {
-    if (jobs <= 1) return;
-    for (unsigned j = 0; j < jobs; ++j) workers_.emplace_back([this] { work(); });
+namespace {
+
+std::size_t slotCount(unsigned jobs, std::size_t window) {
+    return jobs > 1 ? std::max<std::size_t>(window, 1) : std::clamp<std::size_t>(window, 1, kRunLength);
 }
 
-OrderedConversion::~OrderedConversion() { finish(); }
+}  // namespace
+
+std::jthread OrderedConversion::startStdThread(std::function<void()> body) { return std::jthread(std::move(body)); }
+
+OrderedConversion::OrderedConversion(unsigned jobs, std::size_t window, TrackerUrls trackers, Consumer consume,
+                                     const ThreadStarter& startThread)
+    : trackers_(trackers), consume_(std::move(consume)), slots_(slotCount(jobs, window)) {
+    if (jobs <= 1) return;
+    for (unsigned j = 0; j < jobs; ++j) {
+        try {
+            workers_.reserve(jobs);
+            workers_.push_back(startThread([this] { work(); }));
+        } catch (const std::system_error& error) {
+            shortfall_ = Shortfall{j, error.code().value()};
+            break;
+        } catch (const std::bad_alloc&) {
+            shortfall_ = Shortfall{j, ENOMEM};
+            break;
+        }
+    }
+    // Without workers the adding thread converts each run itself, as with one job.
+    if (workers_.empty()) slots_.resize(slotCount(1, window));
+}
+
+OrderedConversion::~OrderedConversion() {
+    if (workers_.empty()) return;
+    std::unique_lock lock(mutex_);
+    dropping_ = true;
+    closing_ = true;
+    workAdded_.notify_all();
+    lock.unlock();
+    workers_.clear();  // joins them
+}
 
 // Only the facts the command line prints: no dates or file paths to build. Without room for the
 // run's results, each of its inputs fails as out of memory.
@@ -49,8 +81,9 @@ std::vector<Conversion> OrderedConversion::convertRun(std::size_t first, std::si
 
 void OrderedConversion::add(ConversionInput input) {
     if (workers_.empty()) {
-        slots_[added_++ % slots_.size()].input = std::move(input);
+        // A full window is converted before the input is taken: one that throws leaves it out.
         if (added_ - consumed_ == slots_.size()) convertAndConsumeInline();
+        slots_[added_++ % slots_.size()].input = std::move(input);
         return;
     }
     std::unique_lock lock(mutex_);
@@ -63,7 +96,7 @@ void OrderedConversion::add(ConversionInput input) {
 void OrderedConversion::convertAndConsumeInline() {
     std::vector<Conversion> results = convertRun(consumed_, added_ - consumed_);
     for (Conversion& result : results) {
-        ConversionInput input = std::move(slots_[consumed_++ % slots_.size()].input);
+        const ConversionInput input = std::move(slots_[consumed_++ % slots_.size()].input);
         consume_(input, result);
     }
 }
@@ -87,7 +120,7 @@ void OrderedConversion::work() {
         // A whole run, or what there is when the adding thread waits for results or is done.
         workAdded_.wait(
             lock, [&] { return added_ - taken_ >= kRunLength || closing_ || (taken_ < added_ && consumerWaiting_); });
-        if (taken_ == added_) return;
+        if (taken_ == added_ || dropping_) return;
         const std::size_t first = taken_;
         const std::size_t count = std::min(kRunLength, added_ - taken_);
         taken_ += count;
@@ -110,9 +143,9 @@ void OrderedConversion::consumeNext(std::unique_lock<std::mutex>& lock) {
     }
     Conversion result = std::move(*slot.result);
     slot.result.reset();
-    ConversionInput input = std::move(slot.input);
+    const ConversionInput input = std::move(slot.input);
+    ++consumed_;
     lock.unlock();
     consume_(input, result);
     lock.lock();
-    ++consumed_;
 }

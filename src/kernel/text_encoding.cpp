@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <new>
 #include <utility>
 
 namespace {
@@ -254,4 +255,40 @@ std::string gb18030WithBadBytesMarked(std::string_view bytes, char mark) {
 
 std::string utf8FromStoredName(const std::string& stored) {
     return isValidUtf8(stored) ? stored : displayTextFromGb18030(stored);
+}
+
+StoredNameText::StoredNameText(std::string_view stored) : stored_(stored) {
+    if (isValidUtf8(stored)) return;
+    const iconv_t decoder = ::iconv_open("UTF-8", "GB18030");
+    if (decoder == reinterpret_cast<iconv_t>(-1)) throw std::bad_alloc();
+    decoder_ = decoder;
+}
+
+StoredNameText::~StoredNameText() {
+    if (decoder_) ::iconv_close(static_cast<iconv_t>(decoder_));
+}
+
+void StoredNameText::write(TextSink piece) const {
+    if (!decoder_) {
+        if (!stored_.empty()) piece(stored_);
+        return;
+    }
+    // As displayTextFromGb18030: each byte that starts no character (or a cut-short one at the end)
+    // becomes U+FFFD, and decoding goes on after it.
+    const auto decoder = static_cast<iconv_t>(decoder_);
+    char* in = const_cast<char*>(stored_.data());  // iconv does not write through it
+    std::size_t inLeft = stored_.size();
+    char chunk[4096];
+    while (inLeft > 0) {
+        char* out = chunk;
+        std::size_t outLeft = sizeof chunk;
+        const std::size_t result = ::iconv(decoder, &in, &inLeft, &out, &outLeft);
+        const int error = errno;
+        if (out != chunk) piece({chunk, static_cast<std::size_t>(out - chunk)});
+        if (result != static_cast<std::size_t>(-1) || error == E2BIG) continue;
+        piece(kReplacementCharacter);
+        ++in;
+        --inLeft;
+        ::iconv(decoder, nullptr, nullptr, nullptr, nullptr);
+    }
 }

@@ -4,6 +4,8 @@
 #include "linkfile/export_text.h"
 
 #include <sys/stat.h>
+
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -78,7 +80,7 @@ Result<LinkExport, ExportError> LinkExport::start(Writer writer, bool withNames,
     // The buffer first: without it nothing may replace the old file.
     std::string buffer;
     try {
-        buffer.reserve(kWriteSize + kWriteSize / 4);
+        buffer.reserve(kWriteSize);
     } catch (const std::bad_alloc&) {
         std::visit([](auto& open) { open.abandon(); }, writer);
         return failure(ExportError::outOfMemory);
@@ -87,14 +89,37 @@ Result<LinkExport, ExportError> LinkExport::start(Writer writer, bool withNames,
 }
 
 Result<void, ExportError> LinkExport::add(std::string_view name, std::string_view link) {
+    return add(name, [link](TextSink piece) { piece(link); });
+}
+
+Result<void, ExportError> LinkExport::add(std::string_view name, TextSource link) {
+    if (writeFailure_) return *writeFailure_;
     try {
-        appendExportLine(buffer_, withNames_ ? std::optional<std::string_view>(name) : std::nullopt, link);
+        if (withNames_) {
+            append("[");
+            writeExportLineName(name, [this](std::string_view piece) { append(piece); });
+            append("]");
+        }
+        link([this](std::string_view piece) { append(piece); });
+        append(kExportLineEnd);
     } catch (const std::bad_alloc&) {
         abandon();
         return failure(ExportError::outOfMemory);
     }
+    if (writeFailure_) return *writeFailure_;
     ++linkCount_;
-    return buffer_.size() >= kWriteSize ? flush() : Result<void, ExportError>();
+    return {};
+}
+
+void LinkExport::append(std::string_view piece) {
+    while (!writeFailure_ && !piece.empty()) {
+        // Never past the room reserved at the start: the buffer does not grow.
+        const std::size_t taken = std::min(piece.size(), kWriteSize - buffer_.size());
+        buffer_.append(piece.substr(0, taken));
+        piece.remove_prefix(taken);
+        if (buffer_.size() < kWriteSize) return;
+        if (auto flushed = flush(); !flushed) writeFailure_ = flushed.error();
+    }
 }
 
 Result<void, ExportError> LinkExport::flush() {

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "cli/descriptor_output.h"
 #include "cli/record_format.h"
 #include "linkfile/rc4.h"
 #include "support/test_support.h"
@@ -8,6 +9,9 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -354,3 +358,64 @@ TEST(Cli, ProgressLineAppearsOnTerminalsAfterTheDelayAndIsErased) {
 }
 
 }  // namespace
+
+// Names with characters that Unicode readers take as line breaks or controls (NEL, C1, U+2028,
+// U+2029): escaped as \xHH of their bytes in named and tsv, blank in a named export, kept in json
+// (where they are legal in strings); also when the name is GB18030 and decoded for display.
+TEST(Cli, UnicodeLineBreaksInNamesKeepOneRecordPerLine) {
+    const struct {
+        const char* what;
+        std::string name;     // as stored in the torrent
+        std::string printed;  // in named and tsv
+        std::string exported;
+    } cases[] = {
+        {"NEL", "a\xc2\x85z", "a\\xc2\\x85z", "a z"},
+        {"C1 first and last", "\xc2\x80\xc2\x9f", "\\xc2\\x80\\xc2\\x9f", "  "},
+        {"line separator", "a\xe2\x80\xa8z", "a\\xe2\\x80\\xa8z", "a z"},
+        {"paragraph separator", "a\xe2\x80\xa9z", "a\\xe2\\x80\\xa9z", "a z"},
+        {"not C1", "\xc2\xa0\xe2\x80\xaf", "\xc2\xa0\xe2\x80\xaf", "\x81\x30\x84\x32\x81\x36\xa7\x32"},
+        {"GB18030 NEL and U+2028", "\xb2\xe2\x81\x30\x81\x35\x81\x36\xa6\x35\xff",
+         "测\\xc2\\x85\\xe2\\x80\\xa8\xef\xbf\xbd", "\xb2\xe2  ?"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto file = dir.write("t.torrent", torrentNamed(c.name)).string();
+        const std::string linkText = run({file}).out;
+        const std::string bare = linkText.substr(0, linkText.size() - 1);
+        EXPECT_EQ(run({"--format", "named", file}).out, "[" + c.printed + "]" + linkText) << c.what;
+        EXPECT_EQ(run({"--format", "tsv", file}).out, file + "\t" + c.printed + "\t" + linkText) << c.what;
+        const auto target = (dir.path() / "links.txt").string();
+        const auto exported = run({"--export", target, "--names", file});
+        EXPECT_EQ(exported.status, 0) << c.what << exported.err;
+        EXPECT_EQ(readFile(target), "[" + c.exported + "]" + bare + "\r\n") << c.what;
+    }
+    // A path with them is escaped in tsv as well.
+    TempDir dir;
+    const auto file = dir.write("p\xe2\x80\xa8q.torrent", torrentNamed("n")).string();
+    EXPECT_EQ(run({"--format", "tsv", file}).out,
+              dir.path().string() + "/p\\xe2\\x80\\xa8q.torrent\tn\t" + run({file}).out);
+}
+
+// Writes of every size keep their order: one that fills the buffer exactly, or overflows it, goes
+// after what the buffer held.
+TEST(DescriptorOutputOrder, WritesComeOutInOrderWhateverTheirSizes) {
+    TempDir dir;
+    const auto path = (dir.path() / "out").string();
+    std::string expected;
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        DescriptorOutput buffer(fd);
+        std::ostream out(&buffer);
+        constexpr std::size_t kBuffer = 64 * 1024;
+        for (const std::size_t size : {std::size_t{1}, kBuffer - 1, std::size_t{4096}, kBuffer - 4096, kBuffer,
+                                       kBuffer + 1, std::size_t{3}, 2 * kBuffer}) {
+            const std::string piece(size, static_cast<char>('a' + expected.size() % 26));
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            expected += piece;
+        }
+        out.flush();
+        ::close(fd);
+    }
+    EXPECT_TRUE(readFile(path) == expected);
+}

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BT2MAGNET_UNDER_ASAN 1
@@ -114,5 +116,136 @@ TEST(ManyFiles, BigFilesWithSmallInfoDictionariesConvertOneAfterAnother) {
     EXPECT_EQ(limited.status, 0);
     EXPECT_EQ(limited.out, free.out);
 }
+
+// A torrent of 64 MiB whose name is control bytes (1 to 31, over and over), between two small
+// ones, in every format: with room for the file, every record comes whole, the huge name written in
+// pieces; without, the huge one fails as out of memory and the others still come, whole and in
+// order. Never an abort, never part of a record.
+struct FormatCase {
+    const char* name;
+    std::vector<std::string> options;
+    // The huge record as it is printed, from its name and info hash.
+    std::string (*record)(const std::string& path, const std::string& name, const std::string& hash);
+    std::string (*goodRecord)(const std::string& path);
+};
+
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
+
+std::string hexEscaped(const std::string& name, const char* prefix) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : name) {
+        if (c == '\t' || c == '\n' || c == '\r') {
+            out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r";
+            continue;
+        }
+        out += prefix;
+        out += kHex[static_cast<unsigned char>(c) >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
+std::string percentEncoded(const std::string& name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : name) {
+        out += '%';
+        out += kHex[static_cast<unsigned char>(c) >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
+std::string plainLink(const std::string& hash) { return "magnet:?xt=urn:btih:" + hash; }
+
+std::string jsonRecord(const std::string& path, const std::string& escapedName, const std::string& hash) {
+    return "{\"path\":\"" + path + "\",\"name\":\"" + escapedName + "\",\"info_hash\":\"" + hash + "\",\"magnet\":\"" +
+           plainLink(hash) + "\",\"total_length\":1,\"file_count\":1}\n";
+}
+
+std::string fullLink(const std::string& encodedName, const std::string& hash) {
+    return plainLink(hash) + "&dn=" + encodedName + "&xl=1";
+}
+
+class HugeName : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(HugeName, RecordsComeWholeOrFailAsOutOfMemory) {
+#ifdef BT2MAGNET_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    const FormatCase& c = GetParam();
+    testing_support::TempDir dir;
+    const std::string head = "d4:infod6:lengthi1e4:name";
+    const std::string tail = "12:piece lengthi16384e6:pieces20:" + std::string(20, 'p') + "ee";
+    std::string name(64 * kMiB - head.size() - tail.size() - 12, '\0');
+    for (std::size_t i = 0; i < name.size(); ++i) name[i] = static_cast<char>(1 + i % 31);
+    const std::string bytes = head + std::to_string(name.size()) + ":" + name + tail;
+    ASSERT_LE(bytes.size(), 64 * kMiB);
+    const std::string huge = dir.write("huge.torrent", bytes).string();
+    const std::string good = dir.write("good.torrent", torrentBytes("abcd")).string();
+    // The info hash of the huge torrent: what the program gives for it without a limit.
+    const ProgramRun plain = runProgram({BT2MAGNET_CLI, huge});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string hash = plain.out.substr(plain.out.find("btih:") + 5, 40);
+    const std::string goodRecord = c.goodRecord(good);
+
+    for (const std::size_t limitMiB : {512, 160}) {
+        std::vector<std::string> argv{"/usr/bin/prlimit", "--as=" + std::to_string(limitMiB * kMiB), BT2MAGNET_CLI,
+                                      "-j", "1"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.insert(argv.end(), {good, huge, good});
+        const ProgramRun run = runProgram(argv);
+        if (limitMiB == 512) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            const std::string expected = goodRecord + c.record(huge, name, hash) + goodRecord;
+            // Compared by size and then whole: a 200 MiB difference is no use printed.
+            EXPECT_EQ(run.out.size(), expected.size()) << "at " << limitMiB << " MiB";
+            EXPECT_TRUE(run.out == expected)
+                << "at " << limitMiB << " MiB; first difference at "
+                << std::mismatch(run.out.begin(), run.out.end(), expected.begin(), expected.end()).first -
+                       run.out.begin();
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, goodRecord + goodRecord) << "at " << limitMiB << " MiB";
+            EXPECT_EQ(run.err, "bt2magnet: " + huge + ": out of memory\n");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, HugeName,
+    testing::Values(FormatCase{"Links",
+                               {},
+                               [](const std::string&, const std::string&, const std::string& hash) {
+                                   return plainLink(hash) + "\n";
+                               },
+                               [](const std::string&) { return plainLink(kAbcdHash) + "\n"; }},
+                    FormatCase{"Named",
+                               {"--format", "named"},
+                               [](const std::string&, const std::string& name, const std::string& hash) {
+                                   return "[" + hexEscaped(name, "\\x") + "]" + plainLink(hash) + "\n";
+                               },
+                               [](const std::string&) { return "[abcd]" + plainLink(kAbcdHash) + "\n"; }},
+                    FormatCase{"Tsv",
+                               {"--format", "tsv"},
+                               [](const std::string& path, const std::string& name, const std::string& hash) {
+                                   return path + "\t" + hexEscaped(name, "\\x") + "\t" + plainLink(hash) + "\n";
+                               },
+                               [](const std::string& path) { return path + "\tabcd\t" + plainLink(kAbcdHash) + "\n"; }},
+                    FormatCase{"Json",
+                               {"--format", "json"},
+                               [](const std::string& path, const std::string& name, const std::string& hash) {
+                                   return jsonRecord(path, hexEscaped(name, "\\u00"), hash);
+                               },
+                               [](const std::string& path) { return jsonRecord(path, "abcd", kAbcdHash); }},
+                    FormatCase{"FullLinks",
+                               {"--full-links"},
+                               [](const std::string&, const std::string& name, const std::string& hash) {
+                                   return fullLink(percentEncoded(name), hash) + "\n";
+                               },
+                               [](const std::string&) { return fullLink("abcd", kAbcdHash) + "\n"; }}),
+    [](const testing::TestParamInfo<FormatCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -34,10 +34,20 @@ using Conversion = Result<TorrentFacts, LoadError>;
 // or are converted at a time: adding one more first hands over the results before it, so memory
 // stays flat however many inputs come. Tracker addresses are read only when `trackers` says so
 // (full links need them).
+// A result counts as handed over before `consume` runs: when it throws, the exception comes out of
+// add() (which then has not taken its input) or finish(), and the next call goes on with the
+// result after it.
 class OrderedConversion {
 public:
     using Consumer = std::function<void(const ConversionInput& input, Conversion& result)>;
-    OrderedConversion(unsigned jobs, std::size_t window, TrackerUrls trackers, Consumer consume);
+    // Starts a thread of the kind the conversion runs its workers on (std::jthread's constructor,
+    // throwing std::system_error when the system has no thread for it); tests put failing ones in.
+    using ThreadStarter = std::function<std::jthread(std::function<void()> body)>;
+    // A worker that cannot be started means fewer of them, down to none (the adding thread then
+    // converts): workerShortfall() tells.
+    OrderedConversion(unsigned jobs, std::size_t window, TrackerUrls trackers, Consumer consume,
+                      const ThreadStarter& startThread = startStdThread);
+    // Stops the workers; results not handed over yet are dropped (finish() hands them over).
     ~OrderedConversion();
     OrderedConversion(const OrderedConversion&) = delete;
     OrderedConversion& operator=(const OrderedConversion&) = delete;
@@ -45,6 +55,15 @@ public:
     void add(ConversionInput input);
     // Hands over every result still due.
     void finish();
+
+    struct Shortfall {
+        unsigned started;  // workers running: 0 when the adding thread converts alone
+        int error;         // why the next one could not be started
+    };
+    // Set when fewer workers than jobs were started.
+    const std::optional<Shortfall>& workerShortfall() const { return shortfall_; }
+
+    static std::jthread startStdThread(std::function<void()> body);
 
 private:
     struct Slot {
@@ -66,5 +85,7 @@ private:
     std::size_t added_ = 0, taken_ = 0, consumed_ = 0;
     bool closing_ = false;
     bool consumerWaiting_ = false;  // the adding thread waits for a result: shorter runs are taken
+    bool dropping_ = false;         // being destroyed: no more runs are taken
+    std::optional<Shortfall> shortfall_;
     std::vector<std::jthread> workers_;
 };

@@ -4,6 +4,8 @@
 // hold) and the full one a user asks for when sharing beyond DHT (hashes, name, length, trackers).
 
 #include "kernel/result_table.h"
+#include "kernel/text_encoding.h"
+#include "kernel/text_sink.h"
 #include "torrent/torrent_facts.h"
 
 #include <optional>
@@ -17,6 +19,20 @@ std::string defaultMagnetLink(const std::string& infoHash, const std::string& in
 // xl= the total length, one tr= per tracker of `facts.trackers`. Values percent-encoded: every
 // byte but letters, digits and "-._~" as %XX.
 std::string fullMagnetLink(const TorrentFacts& facts);
+
+// fullMagnetLink written in pieces of a few KiB, the name and trackers encoded as they go, so that
+// a link of any length is written without being held. Whatever memory it needs (the name's
+// decoder) is had when it is made, which throws std::bad_alloc when it cannot be: write() then
+// needs none. `facts` must outlive it.
+class FullMagnetLinkWriter {
+public:
+    explicit FullMagnetLinkWriter(const TorrentFacts& facts);
+    void write(TextSink piece) const;
+
+private:
+    const TorrentFacts& facts_;
+    StoredNameText name_;
+};
 
 // The full link of a link-table row, from its torrent read again; none when the file cannot be
 // read as a torrent or no longer gives the row's link.

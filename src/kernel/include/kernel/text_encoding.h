@@ -3,6 +3,8 @@
 // Conversions between UTF-8 and GB18030 (a superset of GBK with the same bytes for every GBK
 // character, able to encode all of Unicode). All go through one small iconv wrapper; none throws.
 
+#include "kernel/text_sink.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -44,3 +46,21 @@ private:
 std::string gb18030WithBadBytesMarked(std::string_view bytes, char mark);
 // A stored torrent name as UTF-8: valid UTF-8 as it is, anything else decoded from GB18030.
 std::string utf8FromStoredName(const std::string& stored);
+
+// A stored torrent name as utf8FromStoredName gives it, handed out in pieces of whole characters
+// without a copy of it being made: valid UTF-8 as one piece, other bytes decoded from GB18030 a
+// few KiB at a time. Its decoder is had when it is made (which throws std::bad_alloc when it
+// cannot be): handing out the pieces then needs no memory.
+class StoredNameText {
+public:
+    explicit StoredNameText(std::string_view stored);
+    ~StoredNameText();
+    StoredNameText(const StoredNameText&) = delete;
+    StoredNameText& operator=(const StoredNameText&) = delete;
+
+    void write(TextSink piece) const;
+
+private:
+    std::string_view stored_;
+    void* decoder_ = nullptr;  // an iconv_t, open only when the name is not UTF-8
+};

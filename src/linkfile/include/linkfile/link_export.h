@@ -8,6 +8,7 @@
 #include "io/descriptor_write.h"
 #include "io/file_read.h"
 #include "io/result.h"
+#include "kernel/text_sink.h"
 #include "linkfile/rc4.h"
 
 #include <cstddef>
@@ -54,6 +55,9 @@ public:
 
     // `name` as the link table holds it (GB18030 bytes).
     Result<void, ExportError> add(std::string_view name, std::string_view link);
+    // The same with a link that writes itself in pieces: the line goes out in pieces as it is made,
+    // so that a long name or link never needs more than the export's buffer.
+    Result<void, ExportError> add(std::string_view name, TextSource link);
     // Writes what is still buffered and puts the file in place. The export is finished afterwards.
     Result<void, ExportError> commit();
     // Leaves the old file as it was.
@@ -67,10 +71,14 @@ private:
     LinkExport(Writer writer, bool withNames, const std::optional<std::string>& key, std::string buffer);
     static Result<LinkExport, ExportError> start(Writer writer, bool withNames, const std::optional<std::string>& key);
     Result<void, ExportError> flush();
+    // Appends to the buffer, written out each time it holds kWriteSize; a failed write is kept in
+    // writeFailure_ and ends the appending.
+    void append(std::string_view piece);
 
     Writer writer_;
     bool withNames_;
     std::optional<Rc4Stream> cipher_;
     std::string buffer_;
     std::size_t linkCount_ = 0;
+    std::optional<Failure<ExportError>> writeFailure_;
 };

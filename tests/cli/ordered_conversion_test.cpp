@@ -1,0 +1,136 @@
+// The ordering of results at one and more jobs when the consumer throws or threads cannot be had.
+
+#include "cli/ordered_conversion.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::torrentBytes;
+
+constexpr std::size_t kInputs = 100;
+
+struct Files {
+    TempDir dir;
+    std::vector<std::string> paths;
+    Files() {
+        for (std::size_t i = 0; i < kInputs; ++i)
+            paths.push_back(
+                dir.write("t" + std::to_string(i) + ".torrent", torrentBytes("n" + std::to_string(i))).string());
+    }
+    // Counts in `added` the inputs taken.
+    void addAll(OrderedConversion& conversion, std::size_t& added) const {
+        for (const std::string& path : paths) {
+            conversion.add({path, {path}, FileKinds::regularOrPipe, nullptr, {}});
+            ++added;
+        }
+    }
+};
+
+// What a consumer saw: the names of the torrents, in the order handed over.
+std::vector<std::string> expectedNames(std::size_t from = 0) {
+    std::vector<std::string> names;
+    for (std::size_t i = from; i < kInputs; ++i) names.push_back("n" + std::to_string(i));
+    return names;
+}
+
+struct ThrowCase {
+    const char* name;
+    unsigned jobs;
+    std::size_t window;
+};
+
+class ThrowingConsumer : public testing::TestWithParam<ThrowCase> {};
+
+// The consumer throws on the first result: the exception comes out of add() or finish(), and
+// finish() then hands over every other result, in order, instead of waiting for the thrown one.
+TEST_P(ThrowingConsumer, FinishGoesOnAfterTheResultThatThrew) {
+    const Files files;
+    std::vector<std::string> seen;
+    bool thrown = false;
+    OrderedConversion conversion(GetParam().jobs, GetParam().window, TrackerUrls::leftOut,
+                                 [&](const ConversionInput&, Conversion& result) {
+                                     if (!thrown) {
+                                         thrown = true;
+                                         throw std::runtime_error("consumer failed");
+                                     }
+                                     seen.push_back(result ? result->name : "failed");
+                                 });
+    bool caught = false;
+    std::size_t added = 0;
+    try {
+        files.addAll(conversion, added);
+        conversion.finish();
+    } catch (const std::runtime_error&) {
+        caught = true;
+    }
+    ASSERT_TRUE(caught);
+    // Those taken before the throw, then all of them again.
+    std::size_t addedAgain = 0;
+    files.addAll(conversion, addedAgain);
+    conversion.finish();
+    std::vector<std::string> expected = expectedNames(1);
+    expected.resize(added - 1);
+    const std::vector<std::string> again = expectedNames();
+    expected.insert(expected.end(), again.begin(), again.end());
+    EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ThrowingConsumer,
+                         testing::Values(ThrowCase{"OneJob", 1, 32}, ThrowCase{"TwoJobs", 2, 128},
+                                         ThrowCase{"TwoJobsNarrowWindow", 2, 3}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+struct StartCase {
+    const char* name;
+    unsigned jobs;
+    unsigned startable;  // threads the starter starts before it fails
+    bool shortfall;
+};
+
+class ThreadStartFailure : public testing::TestWithParam<StartCase> {};
+
+// Threads that cannot be started mean fewer workers, down to none: every result still comes, in
+// order, and the shortfall is told.
+TEST_P(ThreadStartFailure, FewerWorkersConvertEverything) {
+    const StartCase& c = GetParam();
+    const Files files;
+    unsigned started = 0;
+    const OrderedConversion::ThreadStarter starter = [&](std::function<void()> body) {
+        if (started == c.startable) throw std::system_error(EAGAIN, std::generic_category());
+        ++started;
+        return OrderedConversion::startStdThread(std::move(body));
+    };
+    std::vector<std::string> seen;
+    {
+        OrderedConversion conversion(
+            c.jobs, 128, TrackerUrls::leftOut,
+            [&](const ConversionInput&, Conversion& result) { seen.push_back(result ? result->name : "failed"); },
+            starter);
+        ASSERT_EQ(conversion.workerShortfall().has_value(), c.shortfall);
+        if (c.shortfall) {
+            EXPECT_EQ(conversion.workerShortfall()->started, c.startable);
+            EXPECT_EQ(conversion.workerShortfall()->error, EAGAIN);
+        }
+        std::size_t added = 0;
+        files.addAll(conversion, added);
+        conversion.finish();
+    }
+    EXPECT_EQ(seen, expectedNames());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ThreadStartFailure,
+                         testing::Values(StartCase{"NoThread", 8, 0, true}, StartCase{"OneThread", 8, 1, true},
+                                         StartCase{"ThreeThreads", 8, 3, true}, StartCase{"AllThreads", 4, 4, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
