@@ -26,7 +26,8 @@ std::string passwordKey(const std::string& utf8Password) {
 
 namespace {
 
-Result<void, DecryptError> decryptPieces(const CipherSource& read, std::string_view key, const TextSink& write) {
+Result<void, DecryptError> decryptPieces(const CipherSource& read, std::string_view key,
+                                         const DecryptedTextSink& write) {
     Rc4Stream cipher(key);
     Gb18030Decoder decoder;
     const std::unique_ptr<char[]> piece(new char[kDecryptionPiece]);
@@ -48,7 +49,8 @@ Result<void, DecryptError> decryptPieces(const CipherSource& read, std::string_v
 
 }  // namespace
 
-Result<void, DecryptError> decryptLinkText(const CipherSource& read, std::string_view key, const TextSink& write) {
+Result<void, DecryptError> decryptLinkText(const CipherSource& read, std::string_view key,
+                                           const DecryptedTextSink& write) {
     try {
         return decryptPieces(read, key, write);
     } catch (const std::bad_alloc&) {

@@ -25,7 +25,7 @@ enum class DecryptError {
 // The cipher bytes, a piece at a time: fills at most `size` bytes and says how many, 0 at the end.
 using CipherSource = std::function<Result<std::size_t, ReadError>(char* into, std::size_t size)>;
 // Takes the text a piece at a time; false stops the decryption.
-using TextSink = std::function<bool(std::string_view text)>;
+using DecryptedTextSink = std::function<bool(std::string_view text)>;
 
 // How much of the cipher bytes is asked for and held at a time.
 inline constexpr std::size_t kDecryptionPiece = std::size_t{1} << 20;
@@ -35,7 +35,8 @@ inline constexpr std::size_t kDecryptionPiece = std::size_t{1} << 20;
 // displayTextFromGb18030 decodes them, in pieces of whole characters. A wrong key gives other
 // text; nothing can tell it apart. The memory held stays within a few pieces whatever the size.
 // On failure, what `write` was given stays given.
-Result<void, DecryptError> decryptLinkText(const CipherSource& read, std::string_view key, const TextSink& write);
+Result<void, DecryptError> decryptLinkText(const CipherSource& read, std::string_view key,
+                                           const DecryptedTextSink& write);
 
 // The whole text of cipher bytes held in memory, as decryptLinkText gives it.
 Result<std::string, DecryptError> decryptedLinkText(std::string_view cipherBytes, std::string_view key);
