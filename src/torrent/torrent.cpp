@@ -215,8 +215,8 @@ std::int32_t CTorrent::getPieceLength() const {
 bool CTorrent::getPieceHashes(std::vector<PieceHash>& out) const {
     out.clear();
     const BencodeValue pieces = info_.lookup("pieces");
-    if (!pieces.isString() || pieces.bytes().empty()) return false;
-    // Loading checked that they come in whole blocks of 20 bytes.
+    // A v2-only torrent has none; loading checked that a v1 one has whole blocks of 20 bytes.
+    if (!pieces.isString()) return false;
     const std::string_view bytes = pieces.bytes();
     out.resize(bytes.size() / 20);
     for (std::size_t block = 0; block < out.size(); ++block)
