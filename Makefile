@@ -70,7 +70,7 @@ bench: deps
 	@echo "== The windows against their worst inputs: a scan-bomb banner, 64 MiB files to decrypt (offscreen) =="
 	@$(BENCH_BUILD)/bin/window_bench
 	@echo
-	@echo "== Huge and hostile torrents: bt2magnet -j 1 against libtorrent (files made once into $(BENCH_BUILD)/huge-torrents) =="
+	@echo "== Huge and hostile torrents: bt2magnet -j 1 (--full-links for the trackers) against libtorrent (files made once into $(BENCH_BUILD)/huge-torrents) =="
 	@bench/huge_torrent_bench.py $(BENCH_BUILD)/bin/bt2magnet --cache $(BENCH_BUILD)/huge-torrents
 
 # The 100,000-torrent run (about 9 GB of generated torrents, made once into $(BENCH_BUILD)/bench-corpus).

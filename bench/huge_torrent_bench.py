@@ -2,13 +2,15 @@
 """Peak memory and time of `bt2magnet -j 1 FILE` on very large and hostile torrents, beside
 libtorrent's torrent_info on the same files.
 
-Usage: huge_torrent_bench.py BT2MAGNET [--cache DIR] [--runs N]
+Usage: huge_torrent_bench.py BT2MAGNET [--cache DIR] [--runs N] [--only NAME,...]
 
 The files are made on demand (about 450 MB in all) and kept in DIR for the next run:
 - five torrents of nearly 64 MiB whose info dictionary holds tens of millions of one small value
   (empty strings, integers, empty lists, empty dictionaries) or a dictionary of five million keys;
 - a real-looking torrent listing 1,000,000 files (about 45 MB), and one of 2,000,000 files with
-  short names (about 60 MB).
+  short names (about 60 MB);
+- a torrent of 200,000 trackers (about 4 MB, every tenth a repeat), read with `--full-links`,
+  which lists each tracker once.
 Peak memory is GNU time's "Maximum resident set size"; bt2magnet's time is the whole run's. For libtorrent the time is that of torrent_info() alone, its
 load limits raised so that it reads every file; its peak includes the Python interpreter, whose
 own share after importing libtorrent is shown as "base".
@@ -79,14 +81,26 @@ def two_million_files() -> bytes:
     return b"".join(parts)
 
 
+def many_trackers():
+    # 200,000 one-address tiers; every tenth names an address of an earlier tier again.
+    tiers = []
+    for i in range(200_000):
+        url = b"http://t%06d/a" % (i // 2 if i % 10 == 9 else i)
+        tiers.append(b"l%d:%se" % (len(url), url))
+    return (b"d8:announce30:http://tracker.example.org/ann13:announce-listl" + b"".join(tiers) + b"e" +
+            info_holding(b"0:")[1:])
+
+
+# (title, cache name, maker, options given to bt2magnet besides -j 1)
 SHAPES = [
-    ("64 MiB of empty strings (0:)", "strings", lambda: filled(b"0:")),
-    ("64 MiB of integers (i0e)", "integers", lambda: filled(b"i0e")),
-    ("64 MiB of empty lists (le)", "lists", lambda: filled(b"le")),
-    ("64 MiB of empty dictionaries (de)", "dicts", lambda: filled(b"de")),
-    ("dictionary of 5 million keys", "keys", many_keys),
-    ("1,000,000-file torrent", "files", million_files),
-    ("2,000,000-file torrent, short names", "files2m", two_million_files),
+    ("64 MiB of empty strings (0:)", "strings", lambda: filled(b"0:"), []),
+    ("64 MiB of integers (i0e)", "integers", lambda: filled(b"i0e"), []),
+    ("64 MiB of empty lists (le)", "lists", lambda: filled(b"le"), []),
+    ("64 MiB of empty dictionaries (de)", "dicts", lambda: filled(b"de"), []),
+    ("dictionary of 5 million keys", "keys", many_keys, []),
+    ("1,000,000-file torrent", "files", million_files, []),
+    ("2,000,000-file torrent, short names", "files2m", two_million_files, []),
+    ("200,000 trackers, --full-links", "trackers", many_trackers, ["--full-links"]),
 ]
 
 LIBTORRENT = r"""
@@ -123,15 +137,20 @@ def main():
     parser.add_argument("bt2magnet")
     parser.add_argument("--cache", default=os.path.join(tempfile.gettempdir(), "bt2magnet-huge-torrents"))
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--only", help="comma-separated cache names of the shapes to run (default: all)")
     options = parser.parse_args()
+    chosen = options.only.split(",") if options.only else [name for _, name, _, _ in SHAPES]
     os.makedirs(options.cache, exist_ok=True)
 
     print(f"Median time and largest peak of {options.runs} runs; bound = 4 x size + 32 MiB; "
           f"faster and memory: libtorrent's time and peak over bt2magnet's")
     within_bound = True
+    million = None
     print(f"{'file':36} {'size':>8} | {'bt2magnet':>8} {'peak':>8} {'bound':>8} | "
           f"{'libtorrent':>10} {'peak':>8} {'base':>6} | {'faster':>6} {'memory':>6}")
-    for title, name, make in SHAPES:
+    for title, name, make, extra in SHAPES:
+        if name not in chosen:
+            continue
         path = os.path.join(options.cache, name + ".torrent")
         if not os.path.exists(path):
             with open(path + ".part", "wb") as out:
@@ -139,7 +158,7 @@ def main():
             os.replace(path + ".part", path)
         size = os.path.getsize(path)
 
-        ours = [run([options.bt2magnet, "-j", "1", path]) for _ in range(options.runs)]
+        ours = [run([options.bt2magnet, "-j", "1", *extra, path]) for _ in range(options.runs)]
         ours_time = statistics.median(r[0] for r in ours)
         ours_peak = max(r[1] for r in ours) / 1024
         outcome = ours[0][2].strip() or ours[0][3].strip()
@@ -162,8 +181,10 @@ def main():
                        f"{'met' if speed >= 2 else 'NOT met'}), {share:.2f} of its peak memory "
                        f"(target at most 0.5: {'met' if share <= 0.5 else 'NOT met'})")
     print(f"bt2magnet's peak within 4 x size + 32 MiB on every file: {'met' if within_bound else 'NOT met'}")
-    print(million)
-    huge_names(options)
+    if million:
+        print(million)
+    if not options.only or "names" in options.only.split(","):
+        huge_names(options)
     return 0
 
 

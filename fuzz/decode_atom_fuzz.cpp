@@ -1,6 +1,7 @@
 // Bencode decoder on arbitrary bytes: a value, when there is one, must agree with its canonical
 // encoding, and every position the decoder reports must lie inside the input.
 
+#include "first_entry.h"
 #include "fuzz_check.h"
 #include "torrent/bencode.h"
 #include "torrent/bencode_document.h"
@@ -49,11 +50,13 @@ void checkCanonicalRoundTrip(const std::string& canonical) {
     FUZZ_CHECK(encodeAtom(*again) == canonical);
 }
 
-// The reported span of "info" holds exactly the value stored under that key.
+// The reported span of "info" holds exactly the value of its first occurrence.
 void checkWatchedSpan(std::string_view bytes, const CAtom& value, const DecodeReport& report) {
-    const CAtom* info = value.isDictiAtom() ? static_cast<const CAtomDicti&>(value).lookup("info") : nullptr;
-    FUZZ_CHECK(report.watchedFound == (info != nullptr));
-    if (!info) return;
+    const BencodeDocument document(bytes);
+    const BencodeValue first = value.isDictiAtom() ? firstEntry(document.root(), "info") : BencodeValue();
+    FUZZ_CHECK(report.watchedFound == bool(first));
+    if (!first) return;
+    const auto info = first.toAtom();
     FUZZ_CHECK(report.watchedBegin < report.watchedEnd && report.watchedEnd <= report.end);
     const std::string_view span = bytes.substr(report.watchedBegin, report.watchedEnd - report.watchedBegin);
     DecodeReport spanReport;
@@ -62,8 +65,9 @@ void checkWatchedSpan(std::string_view bytes, const CAtom& value, const DecodeRe
     FUZZ_CHECK(encodeAtom(*alone) == encodeAtom(*info));
 }
 
-// The decoder's index as CTorrent reads it: every key found by lookup holds what the CAtom
-// dictionary stores under it (its last occurrence), and the index stays within its bound.
+// The decoder's index as CTorrent reads it: every key the CAtom dictionary holds is found by
+// lookup, at its first occurrence (the CAtom dictionary keeps the last, which is the same value
+// unless the key is repeated), and the index stays within its bound.
 void checkIndex(std::string_view bytes, const CAtom* value) {
     const BencodeDocument document(bytes, "info");
     FUZZ_CHECK((document.status() == DecodeStatus::ok) == (value != nullptr));
@@ -74,8 +78,14 @@ void checkIndex(std::string_view bytes, const CAtom* value) {
     FUZZ_CHECK(root.isDictionary());
     for (const auto& [key, item] : static_cast<const CAtomDicti&>(*value).entriesRef()) {
         const BencodeValue found = root.lookup(key);
-        FUZZ_CHECK(found && encodeAtom(*found.toAtom()) == encodeAtom(*item));
-        FUZZ_CHECK(found.text() == item->asText());
+        const BencodeValue first = firstEntry(root, key);
+        FUZZ_CHECK(found && first && encodeAtom(*found.toAtom()) == encodeAtom(*first.toAtom()));
+        FUZZ_CHECK(found.text() == first.text());
+        int occurrences = 0;
+        root.forEachEntry(
+            [&](const BencodeValue& entryKey, const BencodeValue&) { occurrences += entryKey.isKey(key); });
+        if (occurrences == 1)
+            FUZZ_CHECK(encodeAtom(*found.toAtom()) == encodeAtom(*item) && found.text() == item->asText());
     }
 }
 

@@ -50,6 +50,8 @@ TORRENTS = {
         "transmission_single.torrent", "libtorrent_v1.torrent", "handmade_gbk_name.torrent",
         "noncanon_dup_info.torrent", "noncanon_info_unsorted.torrent", "noncanon_trailing_garbage.torrent",
         "info_is_list.torrent", "no_info.torrent", "bad_truncated_in_pieces.torrent", "bad_truncated_before_final_e.torrent",
+        "handmade_symlink_and_pad.torrent", "handmade_v2_empty_file.torrent", "invalid_pieces_count.torrent",
+        "invalid_symlink_path_not_strings.torrent", "invalid_v2_pieces_root_missing.torrent",
     ],
 }
 

@@ -1,9 +1,11 @@
 // The torrent reader on arbitrary file content: the record must be consistent, and a loaded
 // torrent's info hashes must be the SHA-1 (unless it is v2-only) and, for a v2 swarm, the SHA-256
-// of the bytes the decoder reports for "info".
+// of the bytes the decoder reports for the first "info", the one clients read.
 
+#include "first_entry.h"
 #include "fuzz_check.h"
 #include "torrent/bencode.h"
+#include "torrent/bencode_document.h"
 #include "torrent/sha1.h"
 #include "torrent/torrent_file_info.h"
 #include "torrent/torrent_v2.h"
@@ -66,14 +68,31 @@ bool isLowerHexDigest(const std::string& text, std::size_t digestSize) {
     return true;
 }
 
-// Why these bytes are no torrent, judged from the decoder alone.
-LoadError expectedError(std::string_view bytes, const CAtom* value, const DecodeReport& report) {
+bool isStructureError(LoadError error) {
+    switch (error) {
+    case LoadError::invalidPieceLength:
+    case LoadError::invalidPieces:
+    case LoadError::invalidLength:
+    case LoadError::invalidFiles:
+    case LoadError::invalidPath:
+    case LoadError::invalidSymlinkPath:
+    case LoadError::invalidFileTree:
+    case LoadError::invalidPiecesRoot:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Why these bytes are no torrent, as far as the decoder alone tells: none when they hold a
+// dictionary "info", whose structure the reader then judges.
+LoadError expectedError(std::string_view bytes, const CAtom* value, const DecodeReport& report,
+                        const BencodeValue& info) {
     if (bytes.empty()) return LoadError::empty;
     if (!value) return LoadError::notBencoded;
     if (!value->isDictiAtom()) return LoadError::notDictionary;
     if (!report.complete) return LoadError::truncated;
-    const CAtom* info = static_cast<const CAtomDicti&>(*value).lookup("info");
-    if (!info || !info->isDictiAtom()) return LoadError::noInfo;
+    if (!info.isDictionary()) return LoadError::noInfo;
     return LoadError::none;
 }
 
@@ -92,19 +111,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeReport report;
     report.watchKey = "info";
     const auto value = decodeAtom(bytes, &report);
-    FUZZ_CHECK(error == expectedError(bytes, value.get(), report));
+    const BencodeDocument document(bytes);
+    const BencodeValue infoValue =
+        document.root().isDictionary() ? firstEntry(document.root(), "info") : BencodeValue();
+    const LoadError expected = expectedError(bytes, value.get(), report, infoValue);
+    // Bytes that decode to a torrent may still lack the structure clients require.
+    FUZZ_CHECK(error == expected || (expected == LoadError::none && isStructureError(error)));
     if (error != LoadError::none) {
         FUZZ_CHECK(info->infoHash.empty() && info->name.empty() && info->fileLengths.empty());
         return 0;
     }
+    FUZZ_CHECK(info->totalLength > 0);
 
-    const auto& infoDict = static_cast<const CAtomDicti&>(*static_cast<const CAtomDicti&>(*value).lookup("info"));
     FUZZ_CHECK(report.watchedFound && report.watchedBegin < report.watchedEnd && report.watchedEnd <= size);
     const std::string_view infoBytes = bytes.substr(report.watchedBegin, report.watchedEnd - report.watchedBegin);
-    // The swarms as the CAtom tree shows them: "meta version" 2 for v2, without "pieces" for v2 only.
-    const CAtom* version = infoDict.lookup("meta version");
-    const bool v2 = version && version->isLongAtom() && static_cast<const CAtomLong&>(*version).number() == 2;
-    const bool v2Only = v2 && !infoDict.lookup("pieces");
+    const auto spanValue = decodeAtom(infoBytes);
+    FUZZ_CHECK(spanValue && encodeAtom(*spanValue) == encodeAtom(*infoValue.toAtom()));
+    // The swarms as the first keys say: "meta version" 2 for v2, without "pieces" for v2 only.
+    const BencodeValue version = firstEntry(infoValue, "meta version");
+    const bool v2 = version.isInteger() && version.integer() == 2;
+    const bool v2Only = v2 && !firstEntry(infoValue, "pieces");
     if (v2Only) {
         FUZZ_CHECK(info->infoHash.empty());
     } else {

@@ -242,7 +242,8 @@ void BencodeDocument::decode(std::size_t position, std::string_view watchKey) {
         if (depth == 0) break;
         Frame& parent = frames[depth - 1];
         if (parent.dictionary) {
-            if (parent.watched) {
+            // The first occurrence of a repeated key is the one that counts (see lookup).
+            if (parent.watched && !watchedFound_) {
                 watchedFound_ = true;
                 watchedBegin_ = parent.valueBegin;
                 watchedEnd_ = pos;
@@ -324,7 +325,7 @@ void BencodeValue::forEachDistinctEntry(
         first = false;
     });
     if (rising) return forEachEntry(visit);
-    // Else: the keys' words in key order, the written order kept among equal keys; the last of
+    // Else: the keys' words in key order, the written order kept among equal keys; the first of
     // each run holds the value that counts. Four bytes a key, like the index itself.
     std::vector<std::uint32_t> keys;
     forEachEntry([&keys](const BencodeValue& key, const BencodeValue&) { keys.push_back(key.word_); });
@@ -333,18 +334,16 @@ void BencodeValue::forEachDistinctEntry(
         return compareKeys(keyBytes(a), keyBytes(b)) < 0;
     });
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i + 1 < keys.size() && compareKeys(keyBytes(keys[i]), keyBytes(keys[i + 1])) == 0) continue;
+        if (i > 0 && compareKeys(keyBytes(keys[i - 1]), keyBytes(keys[i])) == 0) continue;
         visit(at_(keys[i]), at_(keys[i] + 1));
     }
 }
 
 BencodeValue BencodeValue::lookup(std::string_view key) const {
-    BencodeValue found;
-    if (!isDictionary()) return found;
-    forEachEntry([&](const BencodeValue& entryKey, const BencodeValue& value) {
-        if (entryKey.isKey(key)) found = value;
-    });
-    return found;
+    if (!isDictionary()) return {};
+    for (std::uint32_t at = firstChild(), end = childrenEnd(); at < end; at = nextSibling(at + 1))
+        if (at_(at).isKey(key)) return at_(at + 1);
+    return {};
 }
 
 std::unique_ptr<CAtom> BencodeValue::toAtom(const std::shared_ptr<const void>& owner) const {

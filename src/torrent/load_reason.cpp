@@ -22,6 +22,14 @@ constexpr Reason kReasons[] = {
     {LoadError::noInfo, "缺少种子信息（info）", "no info dictionary"},
     {LoadError::tooManyValues, "值的数量过多", "too many values"},
     {LoadError::outOfMemory, "内存不足", "out of memory"},
+    {LoadError::invalidPieceLength, "种子信息无效（piece length）", "invalid torrent: piece length"},
+    {LoadError::invalidPieces, "种子信息无效（pieces）", "invalid torrent: pieces"},
+    {LoadError::invalidLength, "种子信息无效（length）", "invalid torrent: length"},
+    {LoadError::invalidFiles, "种子信息无效（files）", "invalid torrent: files"},
+    {LoadError::invalidPath, "种子信息无效（path）", "invalid torrent: path"},
+    {LoadError::invalidSymlinkPath, "种子信息无效（symlink path）", "invalid torrent: symlink path"},
+    {LoadError::invalidFileTree, "种子信息无效（file tree）", "invalid torrent: file tree"},
+    {LoadError::invalidPiecesRoot, "种子信息无效（pieces root）", "invalid torrent: pieces root"},
 };
 
 const Reason* reasonOf(LoadError error) {

@@ -1,5 +1,6 @@
 #include "torrent/torrent.h"
 
+#include "torrent/info_structure.h"
 #include "torrent/sha1_many.h"
 #include "torrent/torrent_v2.h"
 #include "torrent/tracker_urls.h"
@@ -128,6 +129,7 @@ bool CTorrent::loadUnhashed(const FileLocation& location, FileKinds kinds) {
         metainfo_ = {};
         info_ = {};
         infoSpan_ = {};
+        files_ = {};
         infoHashV2_.clear();
         status_ = {};
     };
@@ -150,6 +152,10 @@ bool CTorrent::loadUnhashed(const FileLocation& location, FileKinds kinds) {
     info_ = metainfo_.lookup("info");
     // Without an info dictionary there is nothing a link could name.
     if (!info_.isDictionary() || !document.watchedFound()) return fail(LoadError::noInfo);
+    // Nor is there for an info dictionary that clients refuse to load.
+    auto files = checkInfoStructure(info_);
+    if (!files) return fail(files.error().code);
+    files_ = *files;
 
     // Peers identify a torrent by the hash of the "info" bytes exactly as they stand in the file.
     infoSpan_ = {document.watchedBegin(), document.watchedEnd()};
@@ -209,21 +215,18 @@ std::int32_t CTorrent::getPieceLength() const {
 bool CTorrent::getPieceHashes(std::vector<PieceHash>& out) const {
     out.clear();
     const BencodeValue pieces = info_.lookup("pieces");
-    if (!pieces.isString() || pieces.bytes().empty()) return false;
+    // A v2-only torrent has none; loading checked that a v1 one has whole blocks of 20 bytes.
+    if (!pieces.isString()) return false;
     const std::string_view bytes = pieces.bytes();
-    out.resize((bytes.size() + 19) / 20);
-    for (std::size_t block = 0; block < out.size(); ++block) {
-        // A short final block is padded with zero bytes.
-        const std::size_t begin = block * 20;
-        const std::size_t count = std::min<std::size_t>(20, bytes.size() - begin);
-        std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes.data()) + begin, count, out[block].begin());
-    }
+    out.resize(bytes.size() / 20);
+    for (std::size_t block = 0; block < out.size(); ++block)
+        std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes.data()) + block * 20, 20, out[block].begin());
     return true;
 }
 
 std::int32_t CTorrent::getPieceCount() const {
     const BencodeValue pieces = info_.lookup("pieces");
-    return pieces.isString() ? static_cast<std::int32_t>((pieces.bytes().size() + 19) / 20) : 0;
+    return pieces.isString() ? static_cast<std::int32_t>(pieces.bytes().size() / 20) : 0;
 }
 
 TorrentFacts CTorrent::facts(TrackerUrls trackers) const {
@@ -238,10 +241,9 @@ TorrentFacts CTorrent::factsUnhashed(TrackerUrls trackers) const {
     facts.name = getName();
     facts.infoHashV2 = infoHashV2_;
     facts.infoSpan = infoSpan_;
-    const FileTotals totals = fileTotals();
-    facts.totalLength = totals.length;
+    facts.totalLength = files_.totalLength;
     // Without "files" a v1 torrent holds one file; a v2 file tree counts its own.
-    facts.fileCount = totals.count == 0 && !isV2Only() ? 1 : totals.count;
+    facts.fileCount = files_.count == 0 && !isV2Only() ? 1 : files_.count;
     if (trackers == TrackerUrls::collected) facts.trackers = getTrackerUrls();
     return facts;
 }
@@ -309,86 +311,37 @@ std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<cons
     return results;
 }
 
-std::int64_t CTorrent::getTotalLength() const { return fileTotals().length; }
-
-CTorrent::FileTotals CTorrent::fileTotals() const {
-    if (isV2Only()) {
-        const auto tree = fileTreeTotals(info_);
-        return tree ? FileTotals{tree->fileCount, tree->totalLength} : FileTotals{};
-    }
-    FileTotals totals;
-    std::uint64_t sum = 0;  // unsigned so that absurd lengths wrap instead of overflowing
-    if (visitFileEntries([&](const FileEntryView& entry) {
-            ++totals.count;
-            sum += static_cast<std::uint64_t>(entry.length);
-        }))
-        totals.length = static_cast<std::int64_t>(sum);
-    else
-        totals.count = 0;
-    if (const BencodeValue length = info_.lookup("length"); length.isInteger()) totals.length = length.integer();
-    return totals;
-}
+std::int64_t CTorrent::getTotalLength() const { return files_.totalLength; }
 
 std::vector<FileEntry> CTorrent::getFileEntries() const {
     std::vector<FileEntry> entries;
-    const bool wellFormed = visitFileEntries([&entries](const FileEntryView& entry) {
+    visitFileEntries([&entries](const FileEntryView& entry) {
         entries.push_back({joinedPath(entry.path), entry.length, static_cast<std::int32_t>(entries.size())});
     });
-    if (!wellFormed) entries.clear();
     return entries;
 }
 
-std::size_t CTorrent::getFileCount() const { return fileTotals().count; }
+std::size_t CTorrent::getFileCount() const { return files_.count; }
 
-namespace {
-
-// The "length" and "path" of one entry of "files" (their last occurrences), when it is
-// well formed: a dictionary, a length of at least 0, a list of byte strings as path.
-bool readFileEntry(const BencodeValue& item, std::int64_t& length, BencodeValue& path) {
-    if (!item.isDictionary()) return false;
-    BencodeValue lengthValue;
-    path = {};
-    item.forEachEntry([&](const BencodeValue& key, const BencodeValue& value) {
-        if (key.isKey("length"))
-            lengthValue = value;
-        else if (key.isKey("path"))
-            path = value;
-    });
-    if (!lengthValue.isInteger() || !path.isList()) return false;
-    length = lengthValue.integer();
-    if (length < 0) return false;
-    bool allStrings = true;
-    path.forEachItem([&allStrings](const BencodeValue& component) { allStrings = allStrings && component.isString(); });
-    return allStrings;
-}
-
-}  // namespace
-
-bool CTorrent::visitFileEntries(const std::function<void(const FileEntryView&)>& visit) const {
+void CTorrent::visitFileEntries(const std::function<void(const FileEntryView&)>& visit) const {
+    // A v2-only torrent lists its files in "file tree"; loading checked every entry of "files".
+    if (isV2Only()) return;
     const BencodeValue files = info_.lookup("files");
-    if (!files.isList()) return true;
-    bool wellFormed = true;
-    files.forEachItem([&](const BencodeValue& item) {
-        if (!wellFormed) return;
-        FileEntryView entry{0, {}};
-        wellFormed = readFileEntry(item, entry.length, entry.path);
-        if (wellFormed) visit(entry);
+    if (!files.isList()) return;
+    files.forEachItem([&visit](const BencodeValue& item) {
+        const FileEntryFields fields = fileEntryFields(item);
+        visit({fields.length.integer(), fields.path});
     });
-    return wellFormed;
 }
 
 bool CTorrent::getFiles(std::vector<std::int64_t>& lengths, std::vector<std::string>& paths) const {
     lengths.clear();
     paths.clear();
     // Built straight into the two arrays: a torrent may list millions of files.
-    const bool wellFormed = visitFileEntries([&lengths, &paths](const FileEntryView& entry) {
+    visitFileEntries([&lengths, &paths](const FileEntryView& entry) {
         lengths.push_back(entry.length);
         paths.push_back(joinedPath(entry.path));
     });
-    if (!wellFormed) {
-        lengths.clear();
-        paths.clear();
-    }
     return !lengths.empty();
 }
 

@@ -2,30 +2,6 @@
 
 #include <openssl/evp.h>
 
-namespace {
-
-// Adds the files below one node of the tree; a file is a node whose key is the empty string. A key
-// written twice counts once, with its last value.
-bool addFileTree(const BencodeValue& node, std::uint64_t& total, std::size_t& count) {
-    bool wellFormed = true;
-    node.forEachDistinctEntry([&](const BencodeValue& key, const BencodeValue& child) {
-        if (!wellFormed) return;
-        if (!child.isDictionary()) {
-            wellFormed = false;
-        } else if (!key.bytes().empty()) {
-            wellFormed = addFileTree(child, total, count);
-        } else if (const BencodeValue length = child.lookup("length"); !length.isInteger() || length.integer() < 0) {
-            wellFormed = false;
-        } else {
-            total += static_cast<std::uint64_t>(length.integer());  // absurd sums wrap instead of overflowing
-            ++count;
-        }
-    });
-    return wellFormed;
-}
-
-}  // namespace
-
 bool hasV2Swarm(const BencodeValue& info) {
     const BencodeValue version = info.lookup("meta version");
     return version.isInteger() && version.integer() == 2;
@@ -45,13 +21,4 @@ std::string infoHashV2(std::string_view infoBytes) {
         hex += kHex[digest[i] & 15];
     }
     return hex;
-}
-
-std::optional<FileTreeTotals> fileTreeTotals(const BencodeValue& info) {
-    const BencodeValue tree = info.lookup("file tree");
-    if (!tree.isDictionary()) return std::nullopt;
-    std::uint64_t total = 0;
-    std::size_t count = 0;
-    if (!addFileTree(tree, total, count)) return std::nullopt;
-    return FileTreeTotals{static_cast<std::int64_t>(total), count};
 }

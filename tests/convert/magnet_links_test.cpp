@@ -75,8 +75,8 @@ TEST(FullLinkOfRow, ReadsTheTorrentAgainAndRefusesWhenItIsGoneOrChanged) {
     // announce-list tier by tier, "announce" ignored, the duplicate left out.
     EXPECT_EQ(*link, "magnet:?xt=urn:btih:" + hash + "&dn=ab&xl=9&tr=http%3A%2F%2Fb&tr=http%3A%2F%2Fc");
 
-    dir.write("t.torrent", "d4:infod6:lengthi8e4:name2:abee");  // another torrent now
-    EXPECT_EQ(fullLinkOfRow(tables.links, 0), std::nullopt);
+    dir.write("t.torrent", "d4:infod6:lengthi8e4:name2:ab12:piece lengthi16384e6:pieces20:xxxxxxxxxxxxxxxxxxxxee");
+    EXPECT_EQ(fullLinkOfRow(tables.links, 0), std::nullopt);  // another torrent now
     dir.write("t.torrent", "not a torrent");
     EXPECT_EQ(fullLinkOfRow(tables.links, 0), std::nullopt);
     std::filesystem::remove(path);

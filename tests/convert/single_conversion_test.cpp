@@ -74,6 +74,11 @@ TEST(SingleConversion, FileThatIsNoTorrentGetsNoRowsAndAMessageSaysWhy) {
         {"truncated", "d4:infod6:lengthi1e", "文件不完整"},
         {"no info", "d8:announce3:urle", "缺少种子信息（info）"},
         {"info is a list", "d4:infoli1eee", "缺少种子信息（info）"},
+        {"info clients refuse", "d4:infod6:lengthi1e12:piece lengthi0e6:pieces20:" + std::string(20, 'p') + "ee",
+         "种子信息无效（piece length）"},
+        {"a file's path empty",
+         "d4:infod5:filesld6:lengthi1e4:pathleee12:piece lengthi16384e6:pieces20:" + std::string(20, 'p') + "ee",
+         "种子信息无效（path）"},
         {"missing", std::nullopt, "文件不存在或无法读取"},
     };
     for (const Case& c : cases) {
@@ -134,7 +139,8 @@ TEST(SingleConversion, ConvertsTheNameLikeTheBatch) {
 
 TEST(SingleConversion, V2OnlyTorrentGetsTheBtmhLink) {
     TempDir dir;
-    const std::string info = "d9:file treed1:ad0:d6:lengthi5eeee12:meta versioni2e4:name1:x12:piece lengthi16384ee";
+    const std::string info = "d9:file treed1:ad0:d6:lengthi5e11:pieces root32:" + std::string(32, 'r') +
+                             "eee12:meta versioni2e4:name1:x12:piece lengthi16384ee";
     const std::string path = dir.write("v2.torrent", "d4:info" + info + "e").string();
     FakeMainWindow window;
     window.openDialog.answers = {path};
@@ -142,7 +148,7 @@ TEST(SingleConversion, V2OnlyTorrentGetsTheBtmhLink) {
     // SHA-256 of the info bytes, by Python's hashlib.
     EXPECT_EQ(
         window.linkRows(),
-        Rows{path + " | x | magnet:?xt=urn:btmh:1220bd9185a897af8f71c2dd797bc2951d7edebadd84f6ad826d7d0fde382b203357"});
+        Rows{path + " | x | magnet:?xt=urn:btmh:122020281b137b5e929962bb15ea990ce5ba5cef1c74e65bd03551c4ffdf8f3f0c12"});
 }
 
 }  // namespace

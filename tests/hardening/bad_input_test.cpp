@@ -35,11 +35,10 @@ using testing_support::torrentBytes;
 
 std::string link(const std::string& hash) { return "magnet:?xt=urn:btih:" + hash + "\n"; }
 
-// Info hashes by Python's hashlib: torrentBytes("x"), and the torrent of the three-byte pieces.
+// Info hashes by Python's hashlib: those of torrentBytes("x"), ("y") and ("z").
 const std::string kX = "f8b4708cabcee64324dbff222c0aeb9c5746cff7";
 const std::string kY = "9389db462fe25172fbd585aedc8ab9b546f9f918";
 const std::string kZ = "f95b2fa26ee59b8f4988ef1b37e516a317fe1477";
-const std::string kThreeBytePieces = "54f0629b84507438acff8a9b092bce640269d8d2";
 
 // Writes 'd' (a bencoded value starts) and then 'l' bytes into a FIFO until it is killed.
 class EndlessFifoWriter {
@@ -110,6 +109,12 @@ std::string nested(std::size_t depth) { return std::string(depth, 'l') + std::st
 
 // A torrent whose info dictionary is `info` (without its 'd' and 'e').
 std::string torrentWithInfo(const std::string& info) { return "d4:infod" + info + "ee"; }
+
+// The info dictionary of torrentBytes(name), as written there.
+std::string infoOf(const std::string& name) {
+    const std::string bytes = torrentBytes(name);
+    return bytes.substr(7, bytes.size() - 8);
+}
 
 // Lists nested 500 deep, one after another for 24 MiB: more values than the decoder indexes for
 // a file of that size (nearly one per byte).
@@ -222,11 +227,73 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"Count4294967295", file("4294967295:"), 1, "", notTorrent("not bencoded")},
         BadInputCase{"IntegerPast64Bits", file("i184467440737095516154e"), 1, "", notTorrent("not bencoded")},
         BadInputCase{"StringCountPastTheEnd", file(torrentWithInfo("4:name999:abc")), 1, "",
-                     notTorrent("not bencoded")},
-        // Nothing checks the piece hashes: the link is the info dictionary's hash all the same.
+                     notTorrent("not bencoded")}),
+    caseName);
+
+// Info dictionaries that BitTorrent clients refuse to load: no link for them, the key at fault
+// named. Where "info" is repeated the first counts, as clients read it.
+const std::string kP20 = "6:pieces20:" + std::string(20, 'p');
+const std::string kRoot = "11:pieces root32:" + std::string(32, 'r');
+std::string filesThen(const std::string& entry) {
+    return "5:filesld6:lengthi1e4:pathl1:aee" + entry + "e4:name1:x12:piece lengthi16384e" + kP20;
+}
+std::string v2Only(const std::string& tree, const std::string& pieceLength = "16384") {
+    return "9:file tree" + tree + "12:meta versioni2e4:name1:x12:piece lengthi" + pieceLength + "e";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Structure, BadInput,
+    testing::Values(
+        BadInputCase{"TwoInfoTheFirstCounts", file("d4:info" + infoOf("x") + "4:info" + infoOf("y") + "e"), 0, link(kX),
+                     ""},
+        BadInputCase{"TwoInfoTheFirstCountsWhicheverComesFirst",
+                     file("d4:info" + infoOf("y") + "4:info" + infoOf("x") + "e"), 0, link(kY), ""},
+        BadInputCase{"TwoInfoTheFirstNoDictionary", file("d4:infoi1e4:info" + infoOf("x") + "e"), 1, "",
+                     notTorrent("no info dictionary")},
+        BadInputCase{"TwoInfoTheFirstMalformed", file("d4:infod4:name1:xe4:info" + infoOf("x") + "e"), 1, "",
+                     notTorrent("invalid torrent: piece length")},
+        BadInputCase{"PieceLengthMissing", file(torrentWithInfo("6:lengthi1e4:name1:a" + kP20)), 1, "",
+                     notTorrent("invalid torrent: piece length")},
+        BadInputCase{"PieceLengthZero", file(torrentWithInfo("6:lengthi1e12:piece lengthi0e" + kP20)), 1, "",
+                     notTorrent("invalid torrent: piece length")},
+        BadInputCase{"PieceLengthNegative", file(torrentWithInfo("6:lengthi1e12:piece lengthi-1e" + kP20)), 1, "",
+                     notTorrent("invalid torrent: piece length")},
         BadInputCase{"PiecesOfThreeBytes",
-                     file(torrentWithInfo("6:lengthi1e4:name1:a12:piece lengthi16384e6:pieces3:abc")), 0,
-                     link(kThreeBytePieces), ""}),
+                     file(torrentWithInfo("6:lengthi1e4:name1:a12:piece lengthi16384e6:pieces3:abc")), 1, "",
+                     notTorrent("invalid torrent: pieces")},
+        BadInputCase{"PiecesForTwoWhereOneIsNeeded",
+                     file(torrentWithInfo("6:lengthi1e12:piece lengthi16384e6:pieces40:" + std::string(40, 'p'))), 1,
+                     "", notTorrent("invalid torrent: pieces")},
+        BadInputCase{"PiecesMissing", file(torrentWithInfo("6:lengthi1e12:piece lengthi16384e")), 1, "",
+                     notTorrent("invalid torrent: pieces")},
+        BadInputCase{"LengthNegative", file(torrentWithInfo("6:lengthi-1e12:piece lengthi16384e6:pieces0:")), 1, "",
+                     notTorrent("invalid torrent: length")},
+        BadInputCase{"LengthZero", file(torrentWithInfo("6:lengthi0e12:piece lengthi16384e6:pieces0:")), 1, "",
+                     notTorrent("invalid torrent: length")},
+        BadInputCase{"NeitherLengthNorFiles", file(torrentWithInfo("4:name1:a12:piece lengthi16384e" + kP20)), 1, "",
+                     notTorrent("invalid torrent: length")},
+        BadInputCase{"FilesEmpty", file(torrentWithInfo("5:filesle12:piece lengthi16384e" + kP20)), 1, "",
+                     notTorrent("invalid torrent: files")},
+        BadInputCase{"FileNoDictionary", file(torrentWithInfo(filesThen("i1e"))), 1, "",
+                     notTorrent("invalid torrent: files")},
+        BadInputCase{"FileLengthNegative", file(torrentWithInfo(filesThen("d6:lengthi-1e4:pathl1:bee"))), 1, "",
+                     notTorrent("invalid torrent: length")},
+        BadInputCase{"PathMissing", file(torrentWithInfo(filesThen("d6:lengthi1ee"))), 1, "",
+                     notTorrent("invalid torrent: path")},
+        BadInputCase{"PathEmpty", file(torrentWithInfo(filesThen("d6:lengthi1e4:pathlee"))), 1, "",
+                     notTorrent("invalid torrent: path")},
+        BadInputCase{"PathHoldsANumber", file(torrentWithInfo(filesThen("d6:lengthi1e4:pathli1eee"))), 1, "",
+                     notTorrent("invalid torrent: path")},
+        BadInputCase{"SymlinkPathHoldsANumber",
+                     file(torrentWithInfo(filesThen("d4:attr1:l6:lengthi0e4:pathl1:le12:symlink pathli1eee"))), 1, "",
+                     notTorrent("invalid torrent: symlink path")},
+        BadInputCase{"V2PieceLengthBelow16KiB",
+                     file(torrentWithInfo(v2Only("d1:ad0:d6:lengthi1e" + kRoot + "eee", "8192"))), 1, "",
+                     notTorrent("invalid torrent: piece length")},
+        BadInputCase{"V2FileTreeEmpty", file(torrentWithInfo(v2Only("de"))), 1, "",
+                     notTorrent("invalid torrent: file tree")},
+        BadInputCase{"V2PiecesRootMissing", file(torrentWithInfo(v2Only("d1:ad0:d6:lengthi1eeee"))), 1, "",
+                     notTorrent("invalid torrent: pieces root")}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(

@@ -75,10 +75,11 @@ def scan(data, pos=0):
     raise Malformed("no value starts at %d" % pos)
 
 
-def last(items, key):
-    """The last (span, (kind, value)) stored under key in a scanned dictionary."""
+def first(items, key):
+    """The first (span, (kind, value)) stored under key in a scanned dictionary: what clients
+    read when a key is repeated."""
     found = [(span, kv) for k, span, kv in items if k == key]
-    return found[-1] if found else (None, (None, None))
+    return found[0] if found else (None, (None, None))
 
 
 def info_hash_and_name(data):
@@ -93,14 +94,14 @@ def info_hash_and_name(data):
         return None, b""
     if kind != "dict":
         return None, b""
-    span, (kind, info) = last(items, b"info")
+    span, (kind, info) = first(items, b"info")
     if kind != "dict":
         return None, b""
-    _, (kind, name) = last(info, b"name")
+    _, (kind, name) = first(info, b"name")
     name = name if kind == "bytes" else b""
     info_bytes = data[span[0]:span[1]]
-    _, (version_kind, version) = last(info, b"meta version")
-    _, (pieces_kind, _) = last(info, b"pieces")
+    _, (version_kind, version) = first(info, b"meta version")
+    _, (pieces_kind, _) = first(info, b"pieces")
     if version_kind == "int" and version == 2 and pieces_kind is None:
         return hashlib.sha256(info_bytes).hexdigest(), name
     return hashlib.sha1(info_bytes).hexdigest(), name

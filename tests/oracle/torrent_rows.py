@@ -52,6 +52,9 @@ def row(folder, file, how):
     if verdict in NOTES:
         how = "%s; %s" % (how, NOTES[verdict] % detail)
     theirs = detail if verdict == "v1" else ""
+    # bt2magnet refuses a file libtorrent refuses: no link names a swarm no client can join.
+    if verdict == "REJECT":
+        ours = None
     return "\t".join([file, theirs, how, ours or "-", name.hex(), libtorrent_v2_hash(path)])
 
 

@@ -48,13 +48,13 @@ TEST(BencodeDocument, ReadsEachKindAgainFromTheBytes) {
     EXPECT_TRUE(document.complete());
 }
 
-TEST(BencodeDocument, LookupSkipsWholeValuesAndTakesTheLastOccurrence) {
+TEST(BencodeDocument, LookupSkipsWholeValuesAndTakesTheFirstOccurrence) {
     // A key inside a nested value is not a key of the outer dictionary.
     const std::string input = "d1:xd1:ki1ee1:kl1:kd1:ki2eee1:ki3e1:ki4e3:a\0bi5ee"s;
     const BencodeDocument document(input);
     const BencodeValue root = document.root();
     ASSERT_TRUE(root.isDictionary());
-    EXPECT_EQ(root.lookup("k").integer(), 4);
+    EXPECT_TRUE(root.lookup("k").isList());      // l1:kd1:ki2eee, not the later i3e or i4e
     EXPECT_EQ(root.lookup("a b").integer(), 5);  // keys compare with zero bytes shown as spaces
     EXPECT_FALSE(root.lookup("a\0b"s));
     EXPECT_FALSE(root.lookup("missing"));
@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, OpenEnds,
                                            OpenEndCase{"li1eld1:ale", {"i1e", "ld1:aleee"}}));
 
 TEST(BencodeDocument, NotesTheWatchedValueAtTheTopOnly) {
-    const std::string input = "d4:infoi1e1:xd4:infoi2ee4:infod1:ai3eee";
+    // The first occurrence, as lookup finds it.
+    const std::string input = "d1:xd4:infoi2ee4:infod1:ai3ee4:infoi1ee";
     const BencodeDocument document(input, "info");
     ASSERT_TRUE(document.watchedFound());
     EXPECT_EQ(input.substr(document.watchedBegin(), document.watchedEnd() - document.watchedBegin()), "d1:ai3ee");

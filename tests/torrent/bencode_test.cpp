@@ -93,14 +93,14 @@ TEST(Decode, ReadsFromTheGivenPosition) {
     EXPECT_EQ(decodeAtom(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), bytes.size()), nullptr);
 }
 
-TEST(Decode, WatchedKeyGivesTheExactSpanOfItsLastOccurrence) {
-    // Unsorted keys, a leading-zero count and a duplicate: the span is what was written, last one wins.
-    const std::string input = "d4:infod1:bi1e1:ai2ee3:xyz0:4:infod04:namei1eee";
+TEST(Decode, WatchedKeyGivesTheExactSpanOfItsFirstOccurrence) {
+    // Unsorted keys, a leading-zero count and a duplicate: the span is what was written, the first one.
+    const std::string input = "d4:infod1:bi1e04:namei1ee3:xyz0:4:infod1:ai2eee";
     DecodeReport report;
     report.watchKey = "info";
     ASSERT_NE(decodeAtom(input, &report), nullptr);
     ASSERT_TRUE(report.watchedFound);
-    EXPECT_EQ(input.substr(report.watchedBegin, report.watchedEnd - report.watchedBegin), "d04:namei1ee");
+    EXPECT_EQ(input.substr(report.watchedBegin, report.watchedEnd - report.watchedBegin), "d1:bi1e04:namei1ee");
 
     DecodeReport nested;  // only the outermost dictionary is watched
     nested.watchKey = "info";

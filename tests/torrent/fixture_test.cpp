@@ -64,9 +64,9 @@ TEST(Fixtures, InfoHashesAndNamesMatchTheReference) {
         if (row.ours.size() == 64) {
             EXPECT_EQ(info->infoHash, "");
         }
-        // Wherever libtorrent accepts the file, it must agree with us, except for two top-level
-        // "info" keys: libtorrent hashes the first, we hash the last, which is the one we read.
-        if (!row.libtorrent.empty() && row.file != "noncanon_dup_info.torrent") {
+        // Wherever libtorrent accepts the file, it must agree with us (two top-level "info" keys
+        // included: the first counts); where it refuses the file, so do we ("ours" is "-").
+        if (!row.libtorrent.empty()) {
             EXPECT_EQ(info->infoHash, row.libtorrent);
         }
         EXPECT_EQ(hexOf(info->name), row.nameHex);
@@ -78,9 +78,9 @@ TEST(Fixtures, InfoHashesAndNamesMatchTheReference) {
 // files big enough to be hashed before the rest are read).
 TEST(Fixtures, ManyReadTogetherGiveWhatEachGivesAlone) {
     testing_support::TempDir dir;
-    const std::string bigPieces(9u << 20, 'p');
-    std::list<FileLocation> locations;  // stable addresses for the requests
-    std::vector<std::string> expected;  // the "ours" column: a v1 hash, a v2 hash or "-"
+    const std::string bigPieces((9u << 20) / 20 * 20, 'p');  // hashes of 16 KiB pieces
+    std::list<FileLocation> locations;                       // stable addresses for the requests
+    std::vector<std::string> expected;                       // the "ours" column: a v1 hash, a v2 hash or "-"
     const auto add = [&](const std::string& path, const std::string& ours) {
         locations.push_back(FileLocation{path});
         expected.push_back(ours);
@@ -88,9 +88,9 @@ TEST(Fixtures, ManyReadTogetherGiveWhatEachGivesAlone) {
     for (int round = 0; round < 3; ++round) {
         for (const FixtureRow& row : fixtureRows()) add(testing_support::fixture(row.file).string(), row.ours);
         add((dir.path() / "missing.torrent").string(), "-");
-        const std::string big = "d4:infod6:lengthi1e4:name1:" + std::to_string(round) +
-                                "12:piece lengthi16384e6:pieces" + std::to_string(bigPieces.size()) + ":" + bigPieces +
-                                "ee";
+        const std::string big = "d4:infod6:lengthi" + std::to_string(bigPieces.size() / 20 * 16384) +
+                                "e4:name1:" + std::to_string(round) + "12:piece lengthi16384e6:pieces" +
+                                std::to_string(bigPieces.size()) + ":" + bigPieces + "ee";
         const std::string bigPath = dir.write("big" + std::to_string(round) + ".torrent", big).string();
         add(bigPath, readTorrentFacts(bigPath)->infoHash);
     }

@@ -20,7 +20,8 @@ std::string sha1Hex(std::string_view bytes) {
     return sha1.reportHash(0);
 }
 
-const std::string kInfo = "d6:lengthi5e4:name5:hello12:piece lengthi16384e6:pieces20:" + std::string(20, 'p') + "e";
+const std::string kPieces = "12:piece lengthi16384e6:pieces20:" + std::string(20, 'p');
+const std::string kInfo = "d6:lengthi5e4:name5:hello" + kPieces + "e";
 
 class TorrentTest : public ::testing::Test {
 protected:
@@ -35,9 +36,12 @@ TEST_F(TorrentTest, InfoHashIsTheSha1OfTheInfoBytesAsWritten) {
         std::string file;
         std::string hashedBytes;
     };
-    const std::string unsorted = "d4:name1:a6:lengthi1ee";
-    const std::string duplicate = "d6:lengthi1e6:lengthi2e4:name1:ae";
-    const std::string leadingZeros = "d6:lengthi01e4:name01:ae";
+    const std::string unsorted = "d4:name1:a" + kPieces + "6:lengthi1ee";
+    // Repeated keys stay in the hashed bytes; the first of them counts (a length of -2 does not load).
+    const std::string duplicate = "d6:lengthi1e6:lengthi-2e4:name1:a" + kPieces + "e";
+    const std::string leadingZeros =
+        "d6:lengthi01e4:name01:a12:piece lengthi016384e6:pieces020:" + std::string(20, 'p') + "e";
+    const std::string other = "d6:lengthi7e4:name5:other" + kPieces + "e";
     const Case cases[] = {
         {"canonical", "d8:announce3:x/y4:info" + kInfo + "e", kInfo},
         {"keys out of order", "d4:info" + unsorted + "e", unsorted},
@@ -45,7 +49,10 @@ TEST_F(TorrentTest, InfoHashIsTheSha1OfTheInfoBytesAsWritten) {
         {"leading zeros", "d4:info" + leadingZeros + "e", leadingZeros},
         {"top-level keys out of order", "d4:info" + kInfo + "1:ai1ee", kInfo},
         {"trailing bytes", "d4:info" + kInfo + "e\n\0junk"s, kInfo},
-        {"last info wins", "d4:infod1:ai1ee4:info" + kInfo + "e", kInfo},
+        // The first "info" counts, as clients read it, whatever follows.
+        {"first of two info", "d4:info" + kInfo + "4:info" + other + "e", kInfo},
+        {"first info, then a malformed one", "d4:info" + kInfo + "4:infod1:ai1eee", kInfo},
+        {"first info, then one that is no dictionary", "d4:info" + kInfo + "4:infoi2ee", kInfo},
     };
     for (const Case& c : cases) {
         CTorrent torrent;
@@ -95,7 +102,8 @@ TEST_F(TorrentTest, WhatIsNotATorrentDoesNotLoad) {
         {"d7:comment2:hie", LoadError::noInfo},
         {"d4:infoli1eee", LoadError::noInfo},
         {"d4:info3:abce", LoadError::noInfo},
-        {"d4:infod1:ai1ee4:infoi2ee", LoadError::noInfo},  // the last "info" is the one read
+        {"d4:infoi2e4:info" + kInfo + "e", LoadError::noInfo},  // the first "info" is the one read
+        {"d4:infod1:ai1ee4:info" + kInfo + "e", LoadError::invalidPieceLength},
     };
     for (const auto& c : cases) {
         CTorrent torrent;
@@ -141,12 +149,12 @@ TEST_F(TorrentTest, TextsNumbersAndFiles) {
     auto info = read(
         "d7:comment2:hi10:created by4:tool13:creation datei0e"
         "4:infod" +
-        files + "4:name3:m\0n12:piece lengthi32768e6:pieces41:"s + std::string(41, 'x') + "ee");
+        files + "4:name3:m\0n12:piece lengthi1073741824e6:pieces80:"s + std::string(80, 'x') + "ee");
     EXPECT_EQ(info->comment, "hi");
     EXPECT_EQ(info->createdBy, "tool");
     EXPECT_EQ(info->name, "m n");
-    EXPECT_EQ(info->pieceLength, 32768);
-    EXPECT_EQ(info->pieceCount, 3);
+    EXPECT_EQ(info->pieceLength, 1073741824);
+    EXPECT_EQ(info->pieceCount, 4);
     EXPECT_EQ(info->fileLengths, (std::vector<std::int64_t>{3221225472LL, 7}));
     EXPECT_EQ(info->filePaths, (std::vector<std::string>{"\\a\\b.txt", "\\c"}));
     EXPECT_EQ(info->totalLength, 3221225479LL);
@@ -154,25 +162,117 @@ TEST_F(TorrentTest, TextsNumbersAndFiles) {
     EXPECT_EQ(info->infoHash.find_first_not_of("0123456789abcdef"), std::string::npos);
 }
 
-TEST_F(TorrentTest, AMalformedFileListReportsNoFiles) {
-    for (const std::string bad : {"d6:lengthi-1e4:pathl1:bee", "d4:pathl1:bee", "d6:lengthi1e4:pathli1eee",
-                                  "d6:length1:14:pathl1:bee", "i1e", "d6:lengthi1e4:path1:be"}) {
-        auto info = read("d4:infod5:filesld6:lengthi5e4:pathl1:aee" + bad + "e4:name1:xee");
-        EXPECT_TRUE(info->fileLengths.empty()) << bad;
-        EXPECT_EQ(info->totalLength, 0) << bad;
-        EXPECT_EQ(info->infoHash.size(), 40u) << bad;
+// What BitTorrent clients require of an info dictionary (libtorrent refuses each case that fails
+// here, tests/fixtures has one file per rule); the first of a repeated key counts.
+TEST_F(TorrentTest, AnInfoDictionaryClientsRefuseIsNoTorrent) {
+    const std::string p20 = std::string(20, 'p');
+    const std::string pieces3 = "6:pieces60:" + std::string(60, 'p');  // 3 pieces: 32769 to 49152 bytes
+    const std::string one = "6:lengthi40000e4:name1:x12:piece lengthi16384e";
+    const auto files = [&](const std::string& entries) {
+        return "5:filesl" + entries + "e4:name1:x12:piece lengthi16384e" + pieces3;
+    };
+    const std::string good = "d6:lengthi40000e4:pathl1:aee";
+    // v2: one file of 5 bytes under "a", with a pieces root of 32 bytes.
+    const std::string root = "11:pieces root32:" + std::string(32, 'r');
+    const std::string leaf = "d0:d6:lengthi5e" + root + "ee";
+    const auto v2 = [](const std::string& tree, const std::string& pieceLength = "16384") {
+        return "9:file tree" + tree + "12:meta versioni2e4:name1:x12:piece lengthi" + pieceLength + "e";
+    };
+    const struct {
+        const char* what;
+        std::string entries;  // of the info dictionary
+        LoadError error;      // none: it loads
+    } cases[] = {
+        {"one file", one + pieces3, LoadError::none},
+        {"files, one empty, a path part empty", files(good + "d6:lengthi0e4:pathl1:b0:ee"), LoadError::none},
+        {"files beside a length, which is then unread", "6:lengthi-1e" + files(good), LoadError::none},
+        {"a files that is no list, which is then unread", "5:filesi1e" + one + pieces3, LoadError::none},
+        {"a symlink with its path", files(good + "d4:attr1:l6:lengthi0e4:pathl1:le12:symlink pathl1:aee"),
+         LoadError::none},
+        {"a symlink path unread without attr l", files(good + "d6:lengthi0e4:pathl1:le12:symlink pathli1eee"),
+         LoadError::none},
+        {"piece length missing", "6:lengthi40000e4:name1:x" + pieces3, LoadError::invalidPieceLength},
+        {"piece length zero", "6:lengthi40000e12:piece lengthi0e" + pieces3, LoadError::invalidPieceLength},
+        {"piece length negative", "6:lengthi40000e12:piece lengthi-16384e" + pieces3, LoadError::invalidPieceLength},
+        {"piece length a string", "6:lengthi40000e12:piece length5:16384" + pieces3, LoadError::invalidPieceLength},
+        {"piece length repeated, the first zero", "6:lengthi40000e12:piece lengthi0e12:piece lengthi16384e" + pieces3,
+         LoadError::invalidPieceLength},
+        {"pieces missing", one, LoadError::invalidPieces},
+        {"pieces a list", one + "6:piecesl20:" + p20 + "e", LoadError::invalidPieces},
+        {"pieces not whole blocks", one + "6:pieces59:" + std::string(59, 'p'), LoadError::invalidPieces},
+        {"too few pieces", one + "6:pieces40:" + std::string(40, 'p'), LoadError::invalidPieces},
+        {"too many pieces", one + "6:pieces80:" + std::string(80, 'p'), LoadError::invalidPieces},
+        {"length missing", "4:name1:x12:piece lengthi16384e" + pieces3, LoadError::invalidLength},
+        {"length negative", "6:lengthi-1e12:piece lengthi16384e6:pieces0:", LoadError::invalidLength},
+        {"length a string", "6:length5:4000012:piece lengthi16384e" + pieces3, LoadError::invalidLength},
+        {"length zero", "6:lengthi0e12:piece lengthi16384e6:pieces0:", LoadError::invalidLength},
+        {"every file empty",
+         "5:filesld6:lengthi0e4:pathl1:aeee12:piece lengthi16384e6:pieces0:", LoadError::invalidLength},
+        {"a file's length negative", files(good + "d6:lengthi-1e4:pathl1:bee"), LoadError::invalidLength},
+        {"a file's length missing", files(good + "d4:pathl1:bee"), LoadError::invalidLength},
+        {"a file's length a string", files(good + "d6:length1:14:pathl1:bee"), LoadError::invalidLength},
+        {"lengths beyond 63 bits", files("d6:lengthi9223372036854775807e4:pathl1:aeed6:lengthi1e4:pathl1:bee"),
+         LoadError::invalidLength},
+        {"no files", files(""), LoadError::invalidFiles},
+        {"a file that is no dictionary", files(good + "i1e"), LoadError::invalidFiles},
+        {"a path missing", files(good + "d6:lengthi0ee"), LoadError::invalidPath},
+        {"a path empty", files(good + "d6:lengthi0e4:pathlee"), LoadError::invalidPath},
+        {"a path that is a string", files(good + "d6:lengthi0e4:path1:be"), LoadError::invalidPath},
+        {"a path holding a number", files(good + "d6:lengthi0e4:pathli1eee"), LoadError::invalidPath},
+        {"a path repeated, the first empty", files(good + "d6:lengthi0e4:pathle4:pathl1:bee"), LoadError::invalidPath},
+        {"a symlink path holding a number", files(good + "d4:attr1:l6:lengthi0e4:pathl1:le12:symlink pathli1eee"),
+         LoadError::invalidSymlinkPath},
+        {"v2", v2("d1:a" + leaf + "e"), LoadError::none},
+        {"v2 with an empty file and an empty folder", v2("d1:a" + leaf + "1:bd0:d6:lengthi0eee1:cdee"),
+         LoadError::none},
+        {"v2 piece length below 16 KiB", v2("d1:a" + leaf + "e", "8192"), LoadError::invalidPieceLength},
+        {"v2 piece length no power of two", v2("d1:a" + leaf + "e", "49152"), LoadError::invalidPieceLength},
+        {"v2 file tree missing", "12:meta versioni2e4:name1:x12:piece lengthi16384e", LoadError::invalidFileTree},
+        {"v2 file tree a list", v2("le"), LoadError::invalidFileTree},
+        {"v2 file tree empty", v2("de"), LoadError::invalidFileTree},
+        {"v2 a node that is no dictionary", v2("d1:a" + leaf + "1:bi1ee"), LoadError::invalidFileTree},
+        {"v2 a file beside other names", v2("d1:ad0:d6:lengthi5e" + root + "e1:b" + leaf + "ee"),
+         LoadError::invalidFileTree},
+        {"v2 a file at the top", v2(leaf), LoadError::invalidFileTree},
+        {"v2 a file's length missing", v2("d1:ad0:d" + root + "eee"), LoadError::invalidLength},
+        {"v2 a file's length negative", v2("d1:ad0:d6:lengthi-1eeee"), LoadError::invalidLength},
+        {"v2 every file empty", v2("d1:ad0:d6:lengthi0eeee"), LoadError::invalidLength},
+        {"v2 pieces root missing", v2("d1:ad0:d6:lengthi5eeee"), LoadError::invalidPiecesRoot},
+        {"v2 pieces root of 20 bytes", v2("d1:ad0:d6:lengthi5e11:pieces root20:" + p20 + "eee"),
+         LoadError::invalidPiecesRoot},
+        {"v2 a name repeated, the first a sound file", v2("d1:a" + leaf + "1:ai1ee"), LoadError::none},
+        // A hybrid needs both: v1 pieces for its files, and a sound file tree.
+        {"hybrid", files(good) + "9:file treed1:a" + leaf + "e12:meta versioni2e", LoadError::none},
+        {"hybrid with an empty file tree", files(good) + "9:file treede12:meta versioni2e", LoadError::invalidFileTree},
+        {"hybrid with too few pieces",
+         "5:filesl" + good + "e12:piece lengthi16384e6:pieces20:" + p20 + "9:file treed1:a" + leaf +
+             "e12:meta versioni2e",
+         LoadError::invalidPieces},
+    };
+    for (const auto& c : cases) {
+        const std::string path = write("d4:infod" + c.entries + "ee");
+        CTorrent torrent;
+        EXPECT_EQ(torrent.load(path), c.error == LoadError::none) << c.what;
+        EXPECT_EQ(torrent.loadStatus().error, c.error) << c.what;
+        // The facts both programs read many files at once for: the same answer.
+        const auto facts = readTorrentFacts(path);
+        EXPECT_EQ(facts ? LoadError::none : facts.error().code, c.error) << c.what;
     }
 }
 
 TEST_F(TorrentTest, PieceHashesAreCutInBlocksOfTwenty) {
     CTorrent torrent;
-    ASSERT_TRUE(torrent.load(write("d4:infod6:pieces41:" + std::string(40, 'a') + "zee")));
+    ASSERT_TRUE(torrent.load(write("d4:infod6:lengthi40000e12:piece lengthi16384e6:pieces60:" + std::string(40, 'a') +
+                                   "z" + std::string(19, 'b') + "ee")));
     std::vector<PieceHash> blocks;
     ASSERT_TRUE(torrent.getPieceHashes(blocks));
     ASSERT_EQ(blocks.size(), 3u);
     EXPECT_EQ(blocks[2][0], 'z');
+    EXPECT_EQ(blocks[2][19], 'b');
     EXPECT_EQ(torrent.getPieceCount(), 3);
-    ASSERT_TRUE(torrent.load(write("d4:infod4:name1:aee")));
+    // A v2-only torrent has none.
+    ASSERT_TRUE(torrent.load(write("d4:infod9:file treed1:ad0:d6:lengthi5e11:pieces root32:" + std::string(32, 'r') +
+                                   "eee12:meta versioni2e4:name1:a12:piece lengthi16384eee")));
     EXPECT_FALSE(torrent.getPieceHashes(blocks));
     EXPECT_EQ(torrent.getPieceCount(), 0);
 }

@@ -1,5 +1,6 @@
-// BitTorrent v2 facts: swarms, the SHA-256 info hash over the info bytes as written, file-tree totals.
+// BitTorrent v2 facts: swarms, the SHA-256 info hash over the info bytes as written, file-tree content.
 #include "torrent/torrent_v2.h"
+#include "torrent/info_structure.h"
 #include "torrent/torrent.h"
 #include "torrent/torrent_file_info.h"
 
@@ -29,10 +30,11 @@ private:
 };
 
 // Files a (5 bytes) and b/c (7 bytes); hashes by Python's hashlib.
-const std::string kV2Info =
-    "d9:file treed1:ad0:d6:lengthi5eee1:bd1:cd0:d6:lengthi7eeeee12:meta versioni2e4:name1:x12:piece lengthi16384ee";
-const std::string kV2InfoSha256 = "12c42ff51cb43151eab7977f274f8e20fd405d59c861b4ac7320a67b0da10654";
-const std::string kV2InfoSha1 = "1204535d644e190b51b0b4cb2f596fe3659f1654";
+const std::string kV2Info = "d9:file treed1:ad0:d6:lengthi5e11:pieces root32:" + std::string(32, 'r') +
+                            "ee1:bd1:cd0:d6:lengthi7e11:pieces root32:" + std::string(32, 's') +
+                            "eeee12:meta versioni2e4:name1:x12:piece lengthi16384ee";
+const std::string kV2InfoSha256 = "2cdf4b665a0cf41c314ca34bad623a303062d532501d49e061a5641fc6140d60";
+const std::string kV2InfoSha1 = "faba4549fba2f45361f84263b459993bc1ed1209";
 
 TEST(TorrentV2, SwarmsFollowMetaVersionAndPieces) {
     const struct {
@@ -59,37 +61,37 @@ TEST(TorrentV2, InfoHashIsSha256InLowerCaseHex) {
     EXPECT_EQ(infoHashV2(kV2Info), kV2InfoSha256);
 }
 
-TEST(TorrentV2, FileTreeTotals) {
+TEST(TorrentV2, FileTreeContent) {
+    const std::string root = "11:pieces root32:" + std::string(32, 'r');
+    const auto file = [&root](const std::string& length) { return "d0:d6:lengthi" + length + "e" + root + "ee"; };
     const struct {
         const char* what;
-        std::string tree;  // the value of "file tree"; empty: no key
-        std::optional<std::int64_t> total;
+        std::string tree;  // the value of "file tree"
+        std::int64_t total;
         std::size_t count;
+        LoadError error;
     } cases[] = {
-        {"two files, one nested", "d1:ad0:d6:lengthi5eee1:bd1:cd0:d6:lengthi7eeeee", 12, 2},
-        {"an empty file", "d1:ad0:d6:lengthi0eeee", 0, 1},
-        {"an empty tree", "de", 0, 0},
-        {"beyond 4 GiB", "d1:ad0:d6:lengthi5000000000eee1:bd0:d6:lengthi1eeee", 5000000001LL, 2},
-        {"no tree", "", std::nullopt, 0},
-        {"tree is a list", "le", std::nullopt, 0},
-        {"negative length", "d1:ad0:d6:lengthi-1eeee", std::nullopt, 0},
-        {"length missing", "d1:ad0:d11:pieces root0:eee", std::nullopt, 0},
-        {"length is a string", "d1:ad0:d6:length1:5eee", std::nullopt, 0},
-        {"a node that is no dictionary", "d1:ad0:d6:lengthi5eee1:bi3ee", std::nullopt, 0},
-        // Keys as a dictionary holds them: the last of a key written twice, in any order.
-        {"a name written twice counts once", "d1:ad0:d6:lengthi5eee1:ad0:d6:lengthi7eeee", 7, 1},
-        {"names out of order", "d1:bd0:d6:lengthi7eee1:ad0:d6:lengthi5eeee", 12, 2},
-        {"a bad node hidden by a later one", "d1:ai3e1:ad0:d6:lengthi5eeee", 5, 1},
+        {"two files, one nested", "d1:a" + file("5") + "1:bd1:c" + file("7") + "ee", 12, 2, LoadError::none},
+        {"an empty file counts", "d1:a" + file("5") + "1:bd0:d6:lengthi0eeee", 5, 2, LoadError::none},
+        {"beyond 4 GiB", "d1:a" + file("5000000000") + "1:b" + file("1") + "e", 5000000001LL, 2, LoadError::none},
+        {"names out of order", "d1:b" + file("7") + "1:a" + file("5") + "e", 12, 2, LoadError::none},
+        // The first of a name written twice counts, in any order, as clients read it.
+        {"a name written twice counts once", "d1:a" + file("5") + "1:a" + file("7") + "e", 5, 1, LoadError::none},
+        {"a later bad node under the same name", "d1:b" + file("7") + "1:a" + file("5") + "1:ai3ee", 12, 2,
+         LoadError::none},
+        {"a bad node first under a name", "d1:ai3e1:a" + file("5") + "e", 0, 0, LoadError::invalidFileTree},
+        {"sums beyond 63 bits", "d1:a" + file("9223372036854775807") + "1:b" + file("1") + "e", 0, 0,
+         LoadError::invalidLength},
     };
     for (const auto& c : cases) {
-        const Dict dict("d" + (c.tree.empty() ? "" : "9:file tree" + c.tree) + "12:meta versioni2ee");
+        const Dict dict("d9:file tree" + c.tree + "12:meta versioni2e12:piece lengthi16384ee");
         const BencodeValue info = dict.value();
         ASSERT_TRUE(info) << c.what;
-        const auto totals = fileTreeTotals(info);
-        ASSERT_EQ(totals.has_value(), c.total.has_value()) << c.what;
-        if (!totals) continue;
-        EXPECT_EQ(totals->totalLength, *c.total) << c.what;
-        EXPECT_EQ(totals->fileCount, c.count) << c.what;
+        const auto content = checkInfoStructure(info);
+        ASSERT_EQ(content ? LoadError::none : content.error().code, c.error) << c.what;
+        if (!content) continue;
+        EXPECT_EQ(content->totalLength, c.total) << c.what;
+        EXPECT_EQ(content->count, c.count) << c.what;
     }
 }
 
@@ -127,7 +129,9 @@ TEST(TorrentV2, RecordsCarryTheHashesOfTheirSwarms) {
     ASSERT_TRUE(torrent.load(v2Only));
     EXPECT_FALSE(torrent.load(dir.write("bad.torrent", "junk").string()));
     EXPECT_EQ(torrent.getInfoHashV2(), "");
-    info = readTorrentFileInfo(dir.write("v1.torrent", "d4:infod6:lengthi1e4:name1:a6:pieces0:ee").string());
+    info = readTorrentFileInfo(dir.write("v1.torrent", "d4:infod6:lengthi1e4:name1:a12:piece lengthi16384e6:pieces20:" +
+                                                           std::string(20, 'p') + "ee")
+                                   .string());
     EXPECT_EQ(info->infoHash.size(), 40u);
     EXPECT_EQ(info->infoHashV2, "");
 }

@@ -157,7 +157,7 @@ struct DecodeReport {
     std::size_t end = 0;
     // Out: false when a list or dictionary ran into the end of the input without its 'e'.
     bool complete = true;
-    // Out: the bytes [watchedBegin, watchedEnd) held the value under watchKey (its last occurrence).
+    // Out: the bytes [watchedBegin, watchedEnd) held the value under watchKey (its first occurrence).
     bool watchedFound = false;
     std::size_t watchedBegin = 0;
     std::size_t watchedEnd = 0;

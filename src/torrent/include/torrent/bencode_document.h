@@ -83,11 +83,14 @@ public:
             at = nextSibling(value);
         }
     }
-    // Calls visit(key, value) for each key of a dictionary once, with the value of its last
-    // occurrence, as a CAtomDicti holds them (in key order when the keys are written in order).
+    // Calls visit(key, value) for each key of a dictionary once, with the value of its first
+    // occurrence, in key order (in written order when the keys are written in order).
     void forEachDistinctEntry(const std::function<void(const BencodeValue&, const BencodeValue&)>& visit) const;
-    // The value stored under `key` in a dictionary (its last occurrence); none when there is none
-    // or this is no dictionary.
+    // The value stored under `key` in a dictionary; none when there is none or this is no
+    // dictionary. A key written twice counts at its first occurrence, unlike in a CAtomDicti:
+    // that is what BitTorrent clients read (libtorrent and Transmission take the first "info" of
+    // a torrent, and the first of any repeated key inside it), and a link must name the swarm
+    // of the torrent a client opens.
     // Keys compare with their zero bytes shown as spaces, as CAtomDicti stores them.
     BencodeValue lookup(std::string_view key) const;
     // True when this string, read as a dictionary key, is `key`.
@@ -126,7 +129,7 @@ public:
     BencodeDocument() = default;
     // Every element is read as written (leading zeros, signs, white space before digits). When
     // `watchKey` is not empty and the value is a dictionary, the bytes of its value under that key
-    // (the last occurrence) are noted.
+    // (the first occurrence, as lookup finds it) are noted.
     BencodeDocument(const std::uint8_t* buffer, std::size_t end, std::size_t position, std::string_view watchKey = {});
     BencodeDocument(std::string_view bytes, std::string_view watchKey = {})
         : BencodeDocument(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0, watchKey) {}

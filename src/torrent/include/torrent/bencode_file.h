@@ -23,6 +23,16 @@ enum class LoadError {
     noInfo,
     tooManyValues,  // more values than the decoder indexes for a file of its size
     outOfMemory,
+    // The info dictionary lacks the structure BitTorrent clients require to load it; each names
+    // the key at fault (see checkInfoStructure).
+    invalidPieceLength,
+    invalidPieces,
+    invalidLength,
+    invalidFiles,
+    invalidPath,
+    invalidSymlinkPath,
+    invalidFileTree,
+    invalidPiecesRoot,
 };
 
 // What a loaded torrent says of its loading (none: it loaded).

@@ -3,6 +3,7 @@
 #include "io/result.h"
 #include "torrent/bencode_document.h"
 #include "torrent/bencode_file.h"
+#include "torrent/info_structure.h"
 #include "torrent/sha1.h"
 #include "torrent/torrent_facts.h"
 
@@ -43,7 +44,8 @@ public:
     CTorrent(const CTorrent&) = delete;
     CTorrent& operator=(const CTorrent&) = delete;
 
-    // True when the file was read whole, its top-level value is a dictionary and holds an info dictionary.
+    // True when the file was read whole, its top-level value is a dictionary and holds an info
+    // dictionary of the structure clients require (see checkInfoStructure).
     bool load(const std::string& path);
     // The same for a file of the given kinds, where `location` says.
     bool load(const FileLocation& location, FileKinds kinds);
@@ -59,7 +61,7 @@ public:
     bool getPieceHashes(std::vector<PieceHash>& out) const;
     std::int32_t getPieceCount() const;
     std::int64_t getTotalLength() const;
-    // Empty when any entry of "files" is malformed.
+    // The entries of "files"; empty for a single-file or v2-only torrent.
     std::vector<FileEntry> getFileEntries() const;
     // How many entries getFileEntries gives, without building their paths.
     std::size_t getFileCount() const;
@@ -89,21 +91,15 @@ private:
         std::int64_t length;
         BencodeValue path;  // a list whose every item is a byte string
     };
-    struct FileTotals {
-        std::size_t count = 0;    // as getFileCount
-        std::int64_t length = 0;  // as getTotalLength
-    };
-    // The file count and the total length in one walk over "files".
-    FileTotals fileTotals() const;
-    // Visits the entries of "files" in order until one is malformed; false then, and the visits
-    // made count for nothing.
-    bool visitFileEntries(const std::function<void(const FileEntryView&)>& visit) const;
+    // Visits the entries of "files" in order (of a v1 or hybrid torrent).
+    void visitFileEntries(const std::function<void(const FileEntryView&)>& visit) const;
 
     BencodedFile file_;
     BencodeValue metainfo_;  // the top-level dictionary; none until loaded
     BencodeValue info_;      // its "info" value when that is a dictionary, else none
     CSHA1 infoHash_;         // finalised by load
     ByteSpan infoSpan_;
+    InfoFiles files_;  // what the info dictionary describes, as checked when loaded
     std::string infoHashV2_;
     LoadStatus status_;
 };
