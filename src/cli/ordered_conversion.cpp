@@ -24,8 +24,8 @@ std::size_t slotCount(unsigned jobs, std::size_t window) {
 std::jthread OrderedConversion::startStdThread(std::function<void()> body) { return std::jthread(std::move(body)); }
 
 OrderedConversion::OrderedConversion(unsigned jobs, std::size_t window, TrackerUrls trackers, Consumer consume,
-                                     const ThreadStarter& startThread)
-    : trackers_(trackers), consume_(std::move(consume)), slots_(slotCount(jobs, window)) {
+                                     const ThreadStarter& startThread, std::size_t keptLimit)
+    : trackers_(trackers), consume_(std::move(consume)), slots_(slotCount(jobs, window)), keptLimit_(keptLimit) {
     if (jobs <= 1) return;
     for (unsigned j = 0; j < jobs; ++j) {
         try {
@@ -49,12 +49,14 @@ OrderedConversion::~OrderedConversion() {
     dropping_ = true;
     closing_ = true;
     workAdded_.notify_all();
+    resultsConsumed_.notify_all();
     lock.unlock();
     workers_.clear();  // joins them
 }
 
 // Only the facts the command line prints: no dates or file paths to build. Without room for the
-// run's results, each of its inputs fails as out of memory.
+// run's results, each of its inputs fails as out of memory. Results that keep keptLimit_ bytes end
+// the run early: the inputs after them are left for the next call.
 std::vector<Conversion> OrderedConversion::convertRun(std::size_t first, std::size_t count) const {
     std::vector<Conversion> results;
     try {
@@ -63,14 +65,16 @@ std::vector<Conversion> OrderedConversion::convertRun(std::size_t first, std::si
             const ConversionInput& input = slots_[i % slots_.size()].input;
             if (input.failure.empty()) requests.push_back({input.location, input.kinds});
         }
-        std::vector<Conversion> facts = readManyTorrentFacts(requests, trackers_);
+        std::vector<Conversion> facts = readManyTorrentFacts(requests, trackers_, keptLimit_);
         results.reserve(count);
         auto next = facts.begin();
         for (std::size_t i = first; i < first + count; ++i) {
-            if (slots_[i % slots_.size()].input.failure.empty())
+            if (!slots_[i % slots_.size()].input.failure.empty())
+                results.emplace_back(failure(LoadError::cannotOpen));
+            else if (next != facts.end())
                 results.push_back(std::move(*next++));
             else
-                results.emplace_back(failure(LoadError::cannotOpen));
+                break;
         }
     } catch (const std::bad_alloc&) {
         results.clear();
@@ -94,10 +98,12 @@ void OrderedConversion::add(ConversionInput input) {
 }
 
 void OrderedConversion::convertAndConsumeInline() {
-    std::vector<Conversion> results = convertRun(consumed_, added_ - consumed_);
-    for (Conversion& result : results) {
-        const ConversionInput input = std::move(slots_[consumed_++ % slots_.size()].input);
-        consume_(input, result);
+    while (consumed_ < added_) {
+        std::vector<Conversion> results = convertRun(consumed_, added_ - consumed_);
+        for (Conversion& result : results) {
+            const ConversionInput input = std::move(slots_[consumed_++ % slots_.size()].input);
+            consume_(input, result);
+        }
     }
 }
 
@@ -121,16 +127,42 @@ void OrderedConversion::work() {
         workAdded_.wait(
             lock, [&] { return added_ - taken_ >= kRunLength || closing_ || (taken_ < added_ && consumerWaiting_); });
         if (taken_ == added_ || dropping_) return;
+        // Results that keep much wait for their turn: none are added to them until they have gone.
+        // (The results the consumer waits for are in runs already taken.)
+        if (kept_ >= keptLimit_) {
+            waitForConsumer(lock, [&] { return kept_ < keptLimit_; });
+            if (dropping_) return;
+            continue;
+        }
         const std::size_t first = taken_;
         const std::size_t count = std::min(kRunLength, added_ - taken_);
         taken_ += count;
         // These slots are not touched by anyone else until their results are there and handed over.
-        lock.unlock();
-        std::vector<Conversion> results = convertRun(first, count);
-        lock.lock();
-        for (std::size_t i = 0; i < count; ++i) slots_[(first + i) % slots_.size()].result = std::move(results[i]);
-        resultsReady_.notify_all();
+        for (std::size_t done = 0; done < count;) {
+            lock.unlock();
+            std::vector<Conversion> results = convertRun(first + done, count - done);
+            lock.lock();
+            for (Conversion& result : results) {
+                Slot& slot = slots_[(first + done++) % slots_.size()];
+                slot.kept = result ? keptBytes(*result) : 0;
+                kept_ += slot.kept;
+                slot.result = std::move(result);
+            }
+            resultsReady_.notify_all();
+            // Cut short by what its results keep: the rest of the run once they have been handed over.
+            if (done < count) {
+                const std::size_t published = first + done;
+                waitForConsumer(lock, [&] { return consumed_ >= published; });
+                if (dropping_) return;
+            }
+        }
     }
+}
+
+void OrderedConversion::waitForConsumer(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready) {
+    ++waitingForConsumer_;
+    resultsConsumed_.wait(lock, [&] { return dropping_ || ready(); });
+    --waitingForConsumer_;
 }
 
 void OrderedConversion::consumeNext(std::unique_lock<std::mutex>& lock) {
@@ -143,8 +175,10 @@ void OrderedConversion::consumeNext(std::unique_lock<std::mutex>& lock) {
     }
     Conversion result = std::move(*slot.result);
     slot.result.reset();
+    kept_ -= slot.kept;
     const ConversionInput input = std::move(slot.input);
     ++consumed_;
+    if (waitingForConsumer_ > 0) resultsConsumed_.notify_all();
     lock.unlock();
     consume_(input, result);
     lock.lock();

@@ -261,8 +261,14 @@ Result<TorrentFacts, LoadError> readTorrentFacts(const FileLocation& location, F
     }
 }
 
+std::size_t keptBytes(const TorrentFacts& facts) {
+    std::size_t bytes = facts.name.size();
+    for (const std::string& tracker : facts.trackers) bytes += tracker.size();
+    return bytes;
+}
+
 std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<const FactsRequest> requests,
-                                                                  TrackerUrls trackers) {
+                                                                  TrackerUrls trackers, std::size_t keptLimit) {
     // The room for every result is taken first, so that running out of memory later fails only the
     // file being read (not having that room throws std::bad_alloc). A file is read when a lane is
     // free for its info bytes and let go as soon as their hash is known: only the files in the
@@ -271,8 +277,9 @@ std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<cons
     results.reserve(requests.size());
     std::vector<FileBytes> held(requests.size());
     std::size_t nextRequest = 0;
+    std::size_t kept = 0;
     const auto next = [&]() -> std::optional<Sha1Message> {
-        while (nextRequest < requests.size()) {
+        while (nextRequest < requests.size() && (kept < keptLimit || results.empty())) {
             const FactsRequest& request = requests[nextRequest++];
             const std::size_t index = results.size();
             try {
@@ -282,6 +289,7 @@ std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<cons
                     continue;
                 }
                 results.emplace_back(torrent.factsUnhashed(trackers));
+                kept += keptBytes(*results.back());
                 // A v2-only torrent has no v1 swarm for a btih link to find.
                 if (torrent.isV2Only()) continue;
                 held[index] = torrent.file_.bytes;

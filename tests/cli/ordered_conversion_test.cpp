@@ -133,4 +133,42 @@ INSTANTIATE_TEST_SUITE_P(Starts, ThreadStartFailure,
                                          StartCase{"ThreeThreads", 8, 3, true}, StartCase{"AllThreads", 4, 4, false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+struct KeptCase {
+    const char* name;
+    unsigned jobs;
+    std::size_t keptLimit;
+    const char* third;  // the name given for the third input
+};
+
+class KeptResults : public testing::TestWithParam<KeptCase> {};
+
+// Results that keep the limit wait for their turn before more are converted: when the first is
+// handed over, the third file has not been read yet, so rewriting it then is what the consumer
+// gets. Under the limit, the whole run is converted together before anything is handed over.
+TEST_P(KeptResults, NoMoreAreConvertedUntilTheyAreHandedOver) {
+    const KeptCase& c = GetParam();
+    const Files files;
+    std::vector<std::string> seen;
+    OrderedConversion conversion(
+        c.jobs, 128, TrackerUrls::leftOut,
+        [&](const ConversionInput&, Conversion& result) {
+            if (seen.empty()) files.dir.write("t2.torrent", torrentBytes("rewritten"));
+            seen.push_back(result ? result->name : "failed");
+        },
+        OrderedConversion::startStdThread, c.keptLimit);
+    std::size_t added = 0;
+    files.addAll(conversion, added);
+    conversion.finish();
+    std::vector<std::string> expected = expectedNames();
+    expected[2] = c.third;
+    EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, KeptResults,
+                         testing::Values(KeptCase{"OneJob", 1, 1, "rewritten"}, KeptCase{"TwoJobs", 2, 1, "rewritten"},
+                                         KeptCase{"ThreeJobs", 3, 2, "rewritten"},
+                                         KeptCase{"OneJobUnderTheLimit", 1, 1000, "n2"},
+                                         KeptCase{"TwoJobsUnderTheLimit", 2, 1000, "n2"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 }  // namespace

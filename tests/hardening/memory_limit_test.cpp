@@ -117,6 +117,30 @@ TEST(ManyFiles, BigFilesWithSmallInfoDictionariesConvertOneAfterAnother) {
     EXPECT_EQ(limited.out, free.out);
 }
 
+// Results wait for their turn without piling up: twelve torrents with 16 MiB names (192 MiB of
+// names in all) convert under a limit with room for about one and a half of them, since no more
+// files are read while the results waiting keep their names' worth.
+TEST(ManyFiles, BigNamesWaitingForTheirTurnConvertOneAfterAnother) {
+#ifdef BT2MAGNET_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    testing_support::TempDir dir;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = std::to_string(i) + std::string(16 * kMiB - 2, 'n');
+        dir.write("n" + std::to_string(i) + ".torrent",
+                  "d4:infod6:lengthi1e4:name" + std::to_string(name.size()) + ":" + name +
+                      "12:piece lengthi16384e6:pieces20:" + std::string(20, 'x') + "ee");
+    }
+    const ProgramRun free = runProgram({BT2MAGNET_CLI, "-j", "1", dir.path().string()});
+    ASSERT_EQ(free.status, 0) << free.err;
+    ASSERT_EQ(std::count(free.out.begin(), free.out.end(), '\n'), 12);
+    const ProgramRun limited = runProgram(
+        {"/usr/bin/prlimit", "--as=" + std::to_string(160 * kMiB), BT2MAGNET_CLI, "-j", "1", dir.path().string()});
+    EXPECT_EQ(limited.err, "");
+    EXPECT_EQ(limited.status, 0);
+    EXPECT_EQ(limited.out, free.out);
+}
+
 // A torrent of 64 MiB whose name is control bytes (1 to 31, over and over), between two small
 // ones, in every format: with room for the file, every record comes whole, the huge name written in
 // pieces; without, the huge one fails as out of memory and the others still come, whole and in

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <list>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -114,6 +117,33 @@ TEST(Fixtures, ManyReadTogetherGiveWhatEachGivesAlone) {
         EXPECT_EQ(many[i]->infoHashV2, alone->infoHashV2);
         EXPECT_EQ(many[i]->name, alone->name);
         EXPECT_EQ(many[i]->fileCount, alone->fileCount);
+    }
+}
+
+// Results that keep many bytes (names, tracker addresses) end the reading early: the results
+// cover the first files only, at least one, and each is what the file gives alone.
+TEST(Fixtures, ManyReadTogetherStopOnceTheirResultsKeepTheLimit) {
+    testing_support::TempDir dir;
+    std::list<FileLocation> locations{FileLocation{(dir.path() / "missing.torrent").string()}};
+    for (const char letter : std::string("abcd"))
+        locations.push_back(FileLocation{
+            dir.write(std::string(1, letter) + ".torrent", testing_support::torrentBytes(std::string(1000, letter)))
+                .string()});
+    std::vector<FactsRequest> requests;
+    for (const FileLocation& location : locations) requests.push_back({location, FileKinds::regular});
+    // The limit, and how many results come: a failure keeps nothing, each name 1000 bytes.
+    const std::vector<std::pair<std::size_t, std::size_t>> cases{
+        {SIZE_MAX, 5}, {4000, 5}, {3999, 5}, {2001, 4}, {2000, 3}, {1, 2}, {0, 1}};
+    for (const auto& [limit, count] : cases) {
+        SCOPED_TRACE(limit);
+        const auto many = readManyTorrentFacts(requests, TrackerUrls::leftOut, limit);
+        ASSERT_EQ(many.size(), count);
+        EXPECT_FALSE(many[0]);
+        for (std::size_t i = 1; i < count; ++i) {
+            ASSERT_TRUE(many[i]);
+            EXPECT_EQ(many[i]->name, std::string(1000, "abcd"[i - 1]));
+            EXPECT_EQ(many[i]->infoHash, readTorrentFacts(std::next(locations.begin(), i)->path)->infoHash);
+        }
     }
 }
 

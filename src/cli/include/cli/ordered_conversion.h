@@ -32,8 +32,11 @@ using Conversion = Result<TorrentFacts, LoadError>;
 // that their info hashes are computed side by side (readManyTorrentFacts); with one job the adding
 // thread converts each run once it is complete or finish() is called. At most `window` inputs wait
 // or are converted at a time: adding one more first hands over the results before it, so memory
-// stays flat however many inputs come. Tracker addresses are read only when `trackers` says so
-// (full links need them).
+// stays flat however many inputs come. Nor do results with big names (or many trackers) pile up
+// while they wait for their turn: once the results a thread has converted and not yet handed over
+// keep `keptLimit` bytes (keptBytes), it converts no more until they are handed over, so at most
+// `jobs` times that limit and one result each wait. Tracker addresses are read only when `trackers`
+// says so (full links need them).
 // A result counts as handed over before `consume` runs: when it throws, the exception comes out of
 // add() (which then has not taken its input) or finish(), and the next call goes on with the
 // result after it.
@@ -46,7 +49,10 @@ public:
     // A worker that cannot be started means fewer of them, down to none (the adding thread then
     // converts): workerShortfall() tells.
     OrderedConversion(unsigned jobs, std::size_t window, TrackerUrls trackers, Consumer consume,
-                      const ThreadStarter& startThread = startStdThread);
+                      const ThreadStarter& startThread = startStdThread, std::size_t keptLimit = kKeptLimit);
+    // Far above what typical torrents keep (names of a few hundred bytes), so that runs are only
+    // cut short by huge names or tracker lists.
+    static constexpr std::size_t kKeptLimit = 8u << 20;
     // Stops the workers; results not handed over yet are dropped (finish() hands them over).
     ~OrderedConversion();
     OrderedConversion(const OrderedConversion&) = delete;
@@ -69,11 +75,15 @@ private:
     struct Slot {
         ConversionInput input;
         std::optional<Conversion> result;
+        std::size_t kept = 0;  // keptBytes of the result
     };
-    // The results of the slots first .. first + count - 1 (counted round the ring).
+    // The results of the slots first .. first + count - 1 (counted round the ring), or of the first
+    // of them, when their results reach keptLimit_.
     std::vector<Conversion> convertRun(std::size_t first, std::size_t count) const;
     void convertAndConsumeInline();
     void work();
+    // Waits until `ready` holds after results have been handed over, or the conversion is dropped.
+    void waitForConsumer(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
     void consumeNext(std::unique_lock<std::mutex>& lock);
 
     TrackerUrls trackers_;
@@ -82,6 +92,10 @@ private:
     std::mutex mutex_;
     std::condition_variable workAdded_;  // or closing
     std::condition_variable resultsReady_;
+    std::condition_variable resultsConsumed_;  // or dropping
+    std::size_t keptLimit_;
+    std::size_t kept_ = 0;               // keptBytes of the results not handed over yet
+    std::size_t waitingForConsumer_ = 0;  // workers waiting on resultsConsumed_
     std::size_t added_ = 0, taken_ = 0, consumed_ = 0;
     bool closing_ = false;
     bool consumerWaiting_ = false;  // the adding thread waits for a result: shorter runs are taken

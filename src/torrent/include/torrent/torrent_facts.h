@@ -28,6 +28,9 @@ struct TorrentFacts {
     std::vector<std::string> trackers;  // the tracker addresses as written, when collected (see trackerUrls)
 };
 
+// The bytes a result keeps that grow with its file: its name and tracker addresses.
+std::size_t keptBytes(const TorrentFacts& facts);
+
 enum class TrackerUrls { leftOut, collected };
 
 // Reads a torrent file and gives its facts, or why it is not a torrent. Builds nothing else (no
@@ -46,7 +49,10 @@ struct FactsRequest {
 // readTorrentFacts for each file, in order, with the info hashes of many files computed side by
 // side (see sha1Stream): several times faster on processors with wide vector registers. A file
 // stays in memory only until its hash is known: at most sixteen, and once they hold 4 MiB no more,
-// are held besides the one being read. Throws std::bad_alloc only when there is not even room for
-// the results.
+// are held besides the one being read. Once the results keep `keptLimit` bytes (keptBytes) no more
+// files are read: the results then cover only the first requests (at least one), and the caller
+// asks again for the rest once it has let go of them. Throws std::bad_alloc only when there is not
+// even room for the results.
 std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<const FactsRequest> requests,
-                                                                  TrackerUrls trackers = TrackerUrls::leftOut);
+                                                                  TrackerUrls trackers = TrackerUrls::leftOut,
+                                                                  std::size_t keptLimit = SIZE_MAX);
