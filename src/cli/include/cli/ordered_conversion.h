@@ -94,7 +94,7 @@ private:
     std::condition_variable resultsReady_;
     std::condition_variable resultsConsumed_;  // or dropping
     std::size_t keptLimit_;
-    std::size_t kept_ = 0;               // keptBytes of the results not handed over yet
+    std::size_t kept_ = 0;                // keptBytes of the results not handed over yet
     std::size_t waitingForConsumer_ = 0;  // workers waiting on resultsConsumed_
     std::size_t added_ = 0, taken_ = 0, consumed_ = 0;
     bool closing_ = false;

@@ -80,7 +80,8 @@ public:
 
 private:
     friend std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<const FactsRequest> requests,
-                                                                             TrackerUrls trackers, std::size_t keptLimit);
+                                                                             TrackerUrls trackers,
+                                                                             std::size_t keptLimit);
     // load and facts without the v1 info hash, which readManyTorrentFacts computes for many files at once.
     bool loadUnhashed(const FileLocation& location, FileKinds kinds);
     TorrentFacts factsUnhashed(TrackerUrls trackers) const;
