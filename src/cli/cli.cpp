@@ -132,18 +132,20 @@ Result<LinkExport, ExportError> openExport(const CliOptions& options, const Expo
                                            const std::optional<std::string>& password) {
     const std::string& path = *options.exportFile;
     const std::optional<std::string> key = password ? std::optional(passwordKey(*password)) : std::nullopt;
+    ExportSources sources{{}, [](const FileLocation& at) { return readTorrentFacts(at, FileKinds::regular).ok(); }};
+    for (const std::string& input : options.paths) sources.inputs.push_back(input == "-" ? "/dev/stdin" : input);
     switch (target.kind) {
     case ExportTarget::Kind::standardOutput:
-        return LinkExport::openInPlace(DescriptorWriter(STDOUT_FILENO), options.exportNames, key);
-    case ExportTarget::Kind::descriptor:
-        return LinkExport::openInPlace(DescriptorWriter(target.fd), options.exportNames, key);
+    case ExportTarget::Kind::descriptor: {
+        const int fd = target.kind == ExportTarget::Kind::standardOutput ? STDOUT_FILENO : target.fd;
+        if (writesOverTorrent(fd, path, sources)) return failure(ExportError::torrentFile);
+        return LinkExport::openInPlace(DescriptorWriter(fd), options.exportNames, key);
+    }
     case ExportTarget::Kind::inPlace:
         return LinkExport::openInPlace(path, options.exportNames, key);
     case ExportTarget::Kind::file:
         break;
     }
-    ExportSources sources{{}, [](const FileLocation& at) { return readTorrentFacts(at, FileKinds::regular).ok(); }};
-    for (const std::string& input : options.paths) sources.inputs.push_back(input == "-" ? "/dev/stdin" : input);
     return LinkExport::open(path, options.exportNames, key, sources);
 }
 

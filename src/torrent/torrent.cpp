@@ -262,8 +262,9 @@ Result<TorrentFacts, LoadError> readTorrentFacts(const FileLocation& location, F
 }
 
 std::size_t keptBytes(const TorrentFacts& facts) {
+    // A short address costs its string besides its characters.
     std::size_t bytes = facts.name.size();
-    for (const std::string& tracker : facts.trackers) bytes += tracker.size();
+    for (const std::string& tracker : facts.trackers) bytes += sizeof tracker + tracker.size();
     return bytes;
 }
 

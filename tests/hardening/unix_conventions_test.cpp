@@ -323,6 +323,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "cp good.torrent x.txt; printf junk >bad.dat\n"
                    "\"$B\" --export x.txt bad.dat; s=$?; cmp x.txt good.torrent && echo same; exit $s",
                    2, "same\n", kRefused + "x.txt\n"},
+        // Through a descriptor the shell opened without truncating it: the file is there as it was.
+        ScriptCase{"StdoutAppendingToAnInput",
+                   "cp good.torrent before; \"$B\" --export - good.torrent >>good.torrent; s=$?\n"
+                   "cmp good.torrent before && echo same; exit $s",
+                   2, "same\n", kRefused + "standard output\n"},
+        ScriptCase{"TorrentNamedTargetThatIsStdout",
+                   "cp good.torrent before; \"$B\" --export good.torrent good.torrent 1<>good.torrent; s=$?\n"
+                   "cmp good.torrent before && echo same; exit $s",
+                   2, "same\n", kRefused + "standard output\n"},
+        ScriptCase{"DescriptorOnAnInput",
+                   "cp good.torrent before; \"$B\" --export /dev/fd/3 good.torrent 3<>good.torrent; s=$?\n"
+                   "cmp good.torrent before && echo same; exit $s",
+                   2, "same\n", kRefused + "/dev/fd/3\n"},
+        ScriptCase{"StdoutOnAnotherTorrent",
+                   "cp good.torrent other.torrent; printf junk >bad.dat\n"
+                   "\"$B\" --export - bad.dat 1<>other.torrent; s=$?; cmp good.torrent other.torrent && echo same\n"
+                   "exit $s",
+                   2, "same\n", kRefused + "standard output\n"},
         // Not refused: a link list, and standard output the shell opened on a file of any name.
         ScriptCase{"ALinkListIsReplaced",
                    "printf 'old\\r\\n' >links.txt; \"$B\" --export links.txt good.torrent && cat links.txt", 0, kExport,

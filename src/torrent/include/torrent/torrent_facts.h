@@ -28,7 +28,8 @@ struct TorrentFacts {
     std::vector<std::string> trackers;  // the tracker addresses as written, when collected (see trackerUrls)
 };
 
-// The bytes a result keeps that grow with its file: its name and tracker addresses.
+// The bytes a result keeps that grow with its file: its name and tracker addresses (each with its
+// string).
 std::size_t keptBytes(const TorrentFacts& facts);
 
 enum class TrackerUrls { leftOut, collected };
