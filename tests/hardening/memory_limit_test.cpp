@@ -75,7 +75,8 @@ TEST_P(MemoryLimit, ConvertsOrRefusesAndGoesOn) {
     } else {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, goodLink);
-        EXPECT_EQ(run.err, "bt2magnet: " + big + ": " + c.reason + "\n");
+        EXPECT_EQ(run.err,
+                  "bt2magnet: " + big + ": " + c.reason + "\nbt2magnet: 1 of 2 inputs could not be converted\n");
     }
 }
 
@@ -255,7 +256,8 @@ TEST_P(HugeName, RecordsComeWholeOrFailAsOutOfMemory) {
         } else {
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.out, goodRecord + goodRecord) << "at " << limitMiB << " MiB";
-            EXPECT_EQ(run.err, "bt2magnet: " + huge + ": out of memory\n");
+            EXPECT_EQ(run.err,
+                      "bt2magnet: " + huge + ": out of memory\nbt2magnet: 1 of 3 inputs could not be converted\n");
         }
     }
 }
