@@ -26,6 +26,7 @@ class ResultTableModel;
 class SecondaryWindows;
 class TitleStrip;
 class WindowDragger;
+struct ContactDetails;
 struct SharedState;
 
 inline constexpr int kMainWindowWidth = 687;
@@ -132,6 +133,10 @@ private:
     bool closing_ = false;
     bool converting_ = false;
 };
+
+// The text of the thank-you line 透明标签4; the invitation to the chat group follows only when the
+// build sets one.
+QString thanksLine(const ContactDetails& contacts);
 
 // The handler of the window's "created" event: styles it, makes the title font 10 points and
 // starts the background fetch of the notice and banner.
