@@ -305,11 +305,11 @@ bool MainWindow::runConversion(const std::function<void()>& command) {
     return true;
 }
 
-bool MainWindow::convertItems(const QStringList& paths) {
+bool MainWindow::convertItems(const QStringList& paths, ItemsFrom from) {
     std::vector<std::string> items;
     for (const QString& path : paths)
         items.push_back(fileSystemBytes(QDir::cleanPath(QDir::current().absoluteFilePath(path))));
-    return runConversion([this, &items] { convertDroppedItems(conversion_, items); });
+    return runConversion([this, &items, from] { convertNamedItems(conversion_, items, from); });
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -321,7 +321,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     if (converting_ || paths.isEmpty()) return;
     event->acceptProposedAction();
     // The batch runs after the drop has ended, so that the dragging program is not kept waiting.
-    QTimer::singleShot(0, this, [this, paths] { convertItems(paths); });
+    QTimer::singleShot(0, this, [this, paths] { convertItems(paths, ItemsFrom::drop); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

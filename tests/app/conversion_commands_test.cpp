@@ -411,7 +411,7 @@ private slots:
             QTest::mouseClick(c.batchButton, Qt::LeftButton);
             QTest::mouseClick(c.singleButton, Qt::LeftButton);
             during.dropTaken = drop(program.window(), {QUrl::fromLocalFile(other)});
-            during.itemsTaken = program.window().convertItems({other});
+            during.itemsTaken = program.window().convertItems({other}, ItemsFrom::commandLine);
             QCoreApplication::processEvents();  // where a drop's batch would start
             during.rowsAfter = rows(*c.linkTable);
         });

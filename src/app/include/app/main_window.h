@@ -87,10 +87,10 @@ public:
     void showLinkMenuAtSelection();
     // The first selected row of the link table, -1 when none.
     int selectedLinkRow() const;
-    // Converts files and folders as one batch (see convertDroppedItems): what is dropped on the
+    // Converts files and folders as one batch (see convertNamedItems): what is dropped on the
     // window, and the paths the program is started with. False, and nothing done, while another
     // conversion runs (see runConversion).
-    bool convertItems(const QStringList& paths);
+    bool convertItems(const QStringList& paths, ItemsFrom from);
     // True while a conversion command runs, handling events as it works: meanwhile the two
     // conversion buttons are disabled and drops are refused.
     bool isConverting() const { return converting_; }
