@@ -320,9 +320,11 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
         else
             addFileOrFolder(path);
     }
-    // What was listed so far is converted and printed before the list is waited for.
+    // What was listed so far is converted and printed before the list is waited for (and the
+    // progress line goes, as a list typed on the terminal is echoed there).
     const auto beforeWaiting = [&] {
         conversion.handOverAll();
+        progress.clear();
         if (!outputFailed && !out.flush()) outputFailed = true;
     };
     while (list && !outputFailed) {

@@ -7,8 +7,8 @@
 
 const char* const kCliUsage =
     "Usage: bt2magnet [OPTIONS] PATH...\n"
-    "       bt2magnet [OPTIONS] (--files-from LIST | --files0-from LIST)\n"
-    "       bt2magnet --decrypt FILE (--ask-password | --password-file F | --password-env VAR)\n"
+    "  or:  bt2magnet [OPTIONS] (--files-from LIST | --files0-from LIST)\n"
+    "  or:  bt2magnet --decrypt FILE (--ask-password | --password-file F | --password-env VAR)\n"
     "\n"
     "Prints the magnet link of every BitTorrent metainfo file given. A folder is searched\n"
     "with all its sub-folders for *.torrent files (folders whose names begin with '.' are\n"
@@ -106,8 +106,9 @@ const char* const kCliUsage =
     "The export's encryption is RC4 keyed by the password, as the desktop program and older\n"
     "link files have it. It keeps the list from a casual look, but it is not protection:\n"
     "anyone with one plain and encrypted pair, or two files encrypted under one password,\n"
-    "can read the others. To protect links, encrypt the plain export with a real tool\n"
-    "(age, gpg). A wrong password is not detectable: the format holds no check value.\n";
+    "can read the other files under that password. To protect links, encrypt the plain\n"
+    "export with a real tool (age, gpg). A wrong password is not detectable: the format\n"
+    "holds no check value.\n";
 
 namespace {
 
