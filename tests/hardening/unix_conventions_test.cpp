@@ -168,10 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "find t -name '*.torrent' -print0 | sort -z | \"$B\" --format tsv --files0-from=-",
                    0, "t/a/new\\nline.torrent\tabcd\t" + kLink + "\nt/b.torrent\tabcd\t" + kLink + "\n", ""},
         ScriptCase{"EmptyNameInANulList", "printf 'good.torrent\\0\\0good.torrent\\0' | \"$B\" --files0-from -", 1,
-                   kLink + "\n" + kLink + "\n", "bt2magnet: -:2: invalid zero-length file name\n"},
+                   kLink + "\n" + kLink + "\n",
+                   "bt2magnet: -:2: invalid zero-length file name\nbt2magnet: 1 of 3 inputs could not be converted\n"},
         ScriptCase{"NulByteInALine", "printf 'good.torrent\\nx\\0y\\ngood.torrent\\n' >l; \"$B\" --files-from l", 1,
                    kLink + "\n" + kLink + "\n",
-                   "bt2magnet: l:2: holds a NUL byte (a NUL-separated list is read with --files0-from)\n"},
+                   "bt2magnet: l:2: holds a NUL byte (a NUL-separated list is read with --files0-from)\n"
+                   "bt2magnet: 1 of 3 inputs could not be converted\n"},
         // 128 KiB are taken (and fail as the kernel says), one byte more is refused, and the list
         // goes on.
         ScriptCase{
@@ -180,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
             kLink + "\n",
             "bt2magnet: " + kLongName +
                 ": cannot open: File name too long\n"
-                "bt2magnet: -:2: name too long (over 128 KiB)\n"},
+                "bt2magnet: -:2: name too long (over 128 KiB)\n"
+                "bt2magnet: 2 of 3 inputs could not be converted\n"},
         ScriptCase{"MissingList", "\"$B\" --files-from nowhere.txt", 1, "",
                    "bt2magnet: nowhere.txt: cannot read file list: No such file or directory\n"},
         ScriptCase{"FolderAsList", "mkdir d; \"$B\" --files0-from d", 1, "",
@@ -192,6 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "--files-from <(echo good.torrent) && cat links.txt; exit $s",
                    1, "old\r\n" + kExport,
                    "bt2magnet: singel.torrent: cannot open: No such file or directory\n"
+                   "bt2magnet: 1 of 2 inputs could not be converted\n"
                    "bt2magnet: nothing written to links.txt: 1 input could not be converted\n"
                    "bt2magnet: saved 1 link to links.txt\n"},
         ScriptCase{"ListBesidePaths", "echo good.torrent | \"$B\" --files-from - good.torrent", 2, "",
