@@ -3,6 +3,7 @@
 #include "bt2magnet/version.h"
 #include "cli/descriptor_output.h"
 #include "cli/export_target.h"
+#include "cli/file_list.h"
 #include "cli/job_count.h"
 #include "cli/options.h"
 #include "cli/ordered_conversion.h"
@@ -213,8 +214,18 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
         out << (options.help ? kCliUsage : "bt2magnet " BT2MAGNET_VERSION "\n") << std::flush;
         return out ? 0 : reportWriteError(out, err);
     }
+    // A list that cannot be read ends the run before anything is asked for or written.
+    std::optional<FileList> list;
+    if (options.fileList) {
+        auto opened = FileList::open(*options.fileList);
+        if (!opened) {
+            err << "bt2magnet: " << shown(options.fileList->path) << ": " << opened.error().code << '\n';
+            return 1;
+        }
+        list.emplace(std::move(*opened));
+    }
     std::optional<std::string> password;
-    if (options.passwordFile || options.passwordEnv) {
+    if (options.passwordFile || options.passwordEnv || options.askPassword) {
         auto read = readPassword(options);
         if (!read) {
             err << "bt2magnet: " << escapedForTerminal(read.error().code) << '\n';
@@ -296,14 +307,33 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
             << countOf(std::max(1u, shortfall->started), "job", "jobs") << " instead of " << jobs << '\n';
     }
     WalkFeed feed(conversion, progress, outputFailed);
+    const auto addFileOrFolder = [&](const std::string& path) {
+        if (isFolder(path))
+            walkFolder(path, feed);
+        else
+            conversion.add({path, {path}, FileKinds::regularOrPipe, nullptr, {}});
+    };
     for (const std::string& path : options.paths) {
         if (outputFailed) break;
         if (path == "-")
             conversion.add({"-", {"-", AT_FDCWD, STDIN_FILENO}, FileKinds::regularOrPipe, nullptr, {}});
-        else if (isFolder(path))
-            walkFolder(path, feed);
         else
-            conversion.add({path, {path}, FileKinds::regularOrPipe, nullptr, {}});
+            addFileOrFolder(path);
+    }
+    // What was listed so far is converted and printed before the list is waited for (and the
+    // progress line goes, as a list typed on the terminal is echoed there).
+    const auto beforeWaiting = [&] {
+        conversion.handOverAll();
+        progress.clear();
+        if (!outputFailed && !out.flush()) outputFailed = true;
+    };
+    while (list && !outputFailed) {
+        auto entry = list->next(beforeWaiting);
+        if (!entry) break;
+        if (entry->problem.empty())
+            addFileOrFolder(entry->name);
+        else
+            conversion.add({std::move(entry->name), {}, FileKinds::regular, nullptr, std::move(entry->problem)});
     }
     conversion.finish();
     progress.clear();

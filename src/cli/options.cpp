@@ -7,7 +7,8 @@
 
 const char* const kCliUsage =
     "Usage: bt2magnet [OPTIONS] PATH...\n"
-    "       bt2magnet --decrypt FILE (--password-file F | --password-env VAR)\n"
+    "  or:  bt2magnet [OPTIONS] (--files-from LIST | --files0-from LIST)\n"
+    "  or:  bt2magnet --decrypt FILE (--ask-password | --password-file F | --password-env VAR)\n"
     "\n"
     "Prints the magnet link of every BitTorrent metainfo file given. A folder is searched\n"
     "with all its sub-folders for *.torrent files (folders whose names begin with '.' are\n"
@@ -36,12 +37,26 @@ const char* const kCliUsage =
     "                        status 2). '-' writes to standard output (use it with >FILE\n"
     "                        to write into a file in place); a FIFO or device is written to\n"
     "  --names               with --export: write each line as [name]link (as --format named)\n"
-    "  --password-file F     with --export: encrypt the file (RC4) with the first line of F;\n"
-    "                        with --decrypt: the password to decrypt with ('-' reads stdin;\n"
-    "                        only the first line counts, without its line break)\n"
+    "  --ask-password        with --export: encrypt the file (RC4, see below) with a password\n"
+    "                        typed on the terminal without echo, twice (the two must match);\n"
+    "                        with --decrypt: the password to decrypt with, typed once.\n"
+    "                        Without a terminal: status 2\n"
+    "  --password-file F     the same, the password being the first line of F, without its\n"
+    "                        line break; F is read up to there and no further, so an endless\n"
+    "                        pipe does ('-' reads stdin; a terminal is asked as above)\n"
     "  --password-env VAR    the same, the password taken from the environment variable VAR\n"
     "                        (a value holding a line break is refused)\n"
-    "  --decrypt FILE        print the text of an exported (encrypted) link file ('-': stdin)\n"
+    "  --decrypt FILE        print the text of an exported (encrypted) link file ('-': stdin);\n"
+    "                        a wrong password is not detected (the file holds no check\n"
+    "                        value): it prints unreadable text, with status 0\n"
+    "  --files-from LIST     convert the paths listed in LIST, one a line ('-': stdin), instead\n"
+    "                        of PATHs: each is converted as soon as its line is read, while\n"
+    "                        the list is still being written. Paths are taken as given\n"
+    "                        (relative ones from the working folder; '-' is a file named -),\n"
+    "                        folders searched as PATH folders are; empty lines are skipped, a\n"
+    "                        CR before the line feed is dropped, names over 128 KiB refused\n"
+    "  --files0-from LIST    the same with NUL-separated paths (find -print0); an empty name\n"
+    "                        is an error (status 1), as in GNU du\n"
     "  -j, --jobs N          convert on N threads (default: one per processor core)\n"
     "  --unique              leave out a torrent whose info hash came before in the run\n"
     "                        (the first one is kept), in the output and in --export\n"
@@ -64,6 +79,10 @@ const char* const kCliUsage =
     "                                             the text of that file again\n"
     "  bt2magnet -q --unique --export all.txt --format named ~/Downloads ~/Backup\n"
     "                                             one named line per torrent, silently\n"
+    "  find ~ -name '*.torrent' -print0 | bt2magnet --files0-from=-\n"
+    "                                             the links of the torrents find finds\n"
+    "  bt2magnet --export - ~/Downloads | age -p >links.age\n"
+    "                                             links kept safe with a real tool\n"
     "\n"
     "A BitTorrent v2-only torrent gets a magnet:?xt=urn:btmh:1220... link (SHA-256).\n"
     "\n"
@@ -81,7 +100,15 @@ const char* const kCliUsage =
     "     that would write over a torrent file, --format tsv or json with --export\n"
     "\n"
     "Passwords are never taken on the command line, where other users could read them.\n"
-    "Names and paths on stderr show control characters and bytes that are not UTF-8 as \\xHH.\n";
+    "Names and paths on stderr show control characters and bytes that are not UTF-8 as \\xHH.\n"
+    "\n"
+    "About the encryption:\n"
+    "The export's encryption is RC4 keyed by the password, as the desktop program and older\n"
+    "link files have it. It keeps the list from a casual look, but it is not protection:\n"
+    "anyone with one plain and encrypted pair, or two files encrypted under one password,\n"
+    "can read the other files under that password. To protect links, encrypt the plain\n"
+    "export with a real tool (age, gpg). A wrong password is not detectable: the format\n"
+    "holds no check value.\n";
 
 namespace {
 
@@ -93,6 +120,9 @@ enum LongOption : int {
     names,
     passwordFile,
     passwordEnv,
+    askPassword,
+    filesFrom,
+    files0From,
     decrypt,
     jobs,
     help,
@@ -109,6 +139,9 @@ constexpr option kOptions[] = {
     {"names", no_argument, nullptr, LongOption::names},
     {"password-file", required_argument, nullptr, LongOption::passwordFile},
     {"password-env", required_argument, nullptr, LongOption::passwordEnv},
+    {"ask-password", no_argument, nullptr, LongOption::askPassword},
+    {"files-from", required_argument, nullptr, LongOption::filesFrom},
+    {"files0-from", required_argument, nullptr, LongOption::files0From},
     {"decrypt", required_argument, nullptr, LongOption::decrypt},
     {"jobs", required_argument, nullptr, LongOption::jobs},
     {"help", no_argument, nullptr, LongOption::help},
@@ -129,20 +162,26 @@ std::optional<OutputFormat> formatNamed(std::string_view name) {
 }
 
 std::string checkCombination(const CliOptions& options) {
-    const bool password = options.passwordFile || options.passwordEnv;
+    const int passwordSources = (options.passwordFile ? 1 : 0) + (options.passwordEnv ? 1 : 0) + options.askPassword;
     int stdinReaders = options.passwordFile == "-" ? 1 : 0;
     stdinReaders += options.decryptFile == "-" ? 1 : 0;
+    stdinReaders += options.fileList && options.fileList->path == "-" ? 1 : 0;
     for (const std::string& path : options.paths) stdinReaders += path == "-" ? 1 : 0;
-    if (options.passwordFile && options.passwordEnv) return "give --password-file or --password-env, not both";
+    if (passwordSources > 1) return "give one of --ask-password, --password-file and --password-env";
     if (stdinReaders > 1) return "standard input ('-') can be read only once";
     if (options.decryptFile) {
-        if (!options.paths.empty() || options.exportFile) return "--decrypt takes no other paths and no --export";
-        if (!password) return "--decrypt needs --password-file or --password-env";
+        if (!options.paths.empty() || options.fileList || options.exportFile)
+            return "--decrypt takes no other paths, no file list and no --export";
+        if (passwordSources == 0) return "--decrypt needs --ask-password, --password-file or --password-env";
         return {};
     }
-    if (options.paths.empty()) return "no PATH given";
-    if ((password || options.exportNames) && !options.exportFile)
-        return "--names, --password-file and --password-env need --export (or --decrypt)";
+    // As GNU du and wc have it: the list holds every path, so there is no order to choose.
+    if (options.fileList && !options.paths.empty())
+        return std::string(options.fileList->separator == '\n' ? "--files-from" : "--files0-from") +
+               " takes no PATH beside it";
+    if (options.paths.empty() && !options.fileList) return "no PATH given";
+    if ((passwordSources > 0 || options.exportNames) && !options.exportFile)
+        return "--names, --ask-password, --password-file and --password-env need --export (or --decrypt)";
     if (options.exportFile && (options.format == OutputFormat::tsv || options.format == OutputFormat::json))
         return std::string("--export writes link files, not --format ") +
                (options.format == OutputFormat::tsv ? "tsv" : "json") +
@@ -212,6 +251,14 @@ Result<CliOptions, std::string> parseCliOptions(int argc, char** argv) {
         case LongOption::passwordEnv:
             options.passwordEnv = ::optarg;
             break;
+        case LongOption::askPassword:
+            options.askPassword = true;
+            break;
+        case LongOption::filesFrom:
+        case LongOption::files0From:
+            if (options.fileList) return failure(std::string("give one file list (--files-from or --files0-from)"));
+            options.fileList = FileListOption{::optarg, code == LongOption::filesFrom ? '\n' : '\0'};
+            break;
         case LongOption::decrypt:
             options.decryptFile = ::optarg;
             break;
@@ -227,8 +274,8 @@ Result<CliOptions, std::string> parseCliOptions(int argc, char** argv) {
             break;
         }
         case LongOption::password:
-            return failure(
-                std::string("passwords are not taken on the command line; use --password-file or --password-env"));
+            return failure(std::string(
+                "passwords are not taken on the command line; use --ask-password, --password-file or --password-env"));
         }
     }
     for (int i = ::optind; i < argc; ++i) options.paths.emplace_back(argv[i]);

@@ -111,13 +111,19 @@ void OrderedConversion::convertAndConsumeInline() {
     }
 }
 
-void OrderedConversion::finish() {
+void OrderedConversion::handOverAll() {
     if (workers_.empty()) {
         if (added_ > consumed_) convertAndConsumeInline();
         return;
     }
     std::unique_lock lock(mutex_);
     while (consumed_ < added_) consumeNext(lock);
+}
+
+void OrderedConversion::finish() {
+    handOverAll();
+    if (workers_.empty()) return;
+    std::unique_lock lock(mutex_);
     closing_ = true;
     workAdded_.notify_all();
     lock.unlock();

@@ -19,6 +19,10 @@ for expected in "Exit status:" "usage error: unknown option" "--password-file" "
   "usage error" "A PATH of '-' reads one torrent" "N of M inputs could not be converted"; do
   grep -qF -- "$expected" <<<"$text" || fail "man page lacks '$expected'"
 done
+# File lists, asked passwords, and what the encryption is worth.
+for expected in "--files-from" "--files0-from" "--ask-password" "it is not protection" "encrypt the plain export with a real tool"; do
+  grep -qF -- "$expected" <<<"$text" || fail "man page lacks '$expected'"
+done
 
 completion=$prefix/share/bash-completion/completions/bt2magnet
 [ -f "$completion" ] || fail "no completion at $completion"
@@ -38,7 +42,7 @@ complete_words() {
 # Every long option that --help names, and every short one ("  -j, --jobs"), one to a line and
 # sorted, against what each shell offers.
 help=$("$build/bin/bt2magnet" --help)
-options=$(grep -oE -- '--[a-z][a-z-]+' <<<"$help" | sort -u)
+options=$(grep -oE -- '--[a-z][a-z0-9-]+' <<<"$help" | sort -u)
 short_options=$(grep -oE -- '^  -[a-zA-Z],' <<<"$help" | tr -d ' ,' | sort)
 sorted_words() { tr ' ' '\n' | grep -E -- "$1" | sort -u; }
 [ "$(complete_words bt2magnet -- | sorted_words '^--[a-z]')" = "$options" ] ||
@@ -55,7 +59,7 @@ bound=$(HOME=$prefix zsh -f -c 'fpath=("$1" $fpath); autoload -Uz compinit; comp
 [ "$bound" = _bt2magnet ] || fail "zsh binds '$bound' to bt2magnet"
 # Each option as _arguments declares it: --name[ (a flag), --name= (one taking a value) or
 # --name} (the last of a brace pair), not where a description mentions it.
-zsh_options=$(grep -oE -- "--[a-z][a-z-]+[]=[}]" "$zsh_file" | tr -d '=[}' | sort -u)
+zsh_options=$(grep -oE -- "--[a-z][a-z0-9-]+[]=[}]" "$zsh_file" | tr -d '=[}' | sort -u)
 [ "$zsh_options" = "$options" ] || fail "zsh offers $(echo $zsh_options), --help names $(echo $options)"
 # Short ones come first in a brace pair: {-q,--quiet}.
 zsh_short=$(grep -oE -- "\{-[a-zA-Z]" "$zsh_file" | tr -d '{' | sort)
@@ -71,4 +75,5 @@ fish_complete() { HOME=$prefix fish --no-config -c 'source $argv[1]; complete -C
   fail "fish formats: $(fish_complete 'bt2magnet --format ')"
 fish_short=$(fish_complete 'bt2magnet -' | grep -E -- '^-[a-zA-Z]$' | sort)
 [ "$fish_short" = "$short_options" ] || fail "fish offers $(echo $fish_short), --help names $(echo $short_options)"
+[ "$(complete_words bt2magnet --files)" = "--files-from --files0-from" ] || fail "lists: $(complete_words bt2magnet --files)"
 echo "man page and completions installed"

@@ -1,4 +1,5 @@
-// The ordering of results at one and more jobs when the consumer throws or threads cannot be had.
+// The ordering of results at one and more jobs when the consumer throws, threads cannot be had or
+// results are handed over before more inputs come.
 
 #include "cli/ordered_conversion.h"
 
@@ -94,6 +95,31 @@ INSTANTIATE_TEST_SUITE_P(Jobs, ThrowingConsumer,
                          testing::Values(ThrowCase{"OneJob", 1, 32}, ThrowCase{"TwoJobs", 2, 128},
                                          ThrowCase{"TwoJobsNarrowWindow", 2, 3}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+class HandingOver : public testing::TestWithParam<unsigned> {};
+
+// Fewer inputs than a run, handed over before more are added (as when the adding thread is about
+// to wait for its next input); adding goes on after it.
+TEST_P(HandingOver, EveryInputAddedSoFarIsHandedOverAtOnce) {
+    const Files files;
+    std::vector<std::string> seen;
+    OrderedConversion conversion(
+        GetParam(), 128, TrackerUrls::leftOut,
+        [&](const ConversionInput&, Conversion& result) { seen.push_back(result ? result->name : "failed"); });
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < kInputs; ++i) {
+        conversion.add({files.paths[i], {files.paths[i]}, FileKinds::regularOrPipe, nullptr, {}});
+        expected.push_back("n" + std::to_string(i));
+        if (i % 7 == 3) {
+            conversion.handOverAll();
+            EXPECT_EQ(seen, expected);
+        }
+    }
+    conversion.finish();
+    EXPECT_EQ(seen, expectedNames());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, HandingOver, testing::Values(1u, 2u, 4u));
 
 struct StartCase {
     const char* name;

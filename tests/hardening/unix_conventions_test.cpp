@@ -126,6 +126,124 @@ INSTANTIATE_TEST_SUITE_P(
                                0, "same\n", "bt2magnet: saved 2 links to standard output\n"}),
     caseName);
 
+// The names of a file list are converted as they come: the first link is out while the writer of
+// the list still holds the rest back (`read -t` only keeps a broken program from hanging the test).
+std::string listReadAsItComes(const char* jobs) {
+    return std::string(
+               "mkdir sub; cp good.torrent sub/x.torrent; mkfifo list out\n"
+               "\"$B\" -j ") +
+           jobs +
+           " --format tsv --files-from list >out & pid=$!\n"
+           "exec 4<out 3>list; echo good.torrent >&3\n"
+           "IFS= read -r -t 60 first <&4 && echo \"before the next line: $first\"\n"
+           "echo sub >&3; exec 3>&-; cat <&4; wait $pid; echo \"status $?\"";
+}
+
+const std::string kLongName(128 * 1024, 'x');
+
+// --files-from and --files0-from: names as given, folders walked, the separators' odd cases.
+INSTANTIATE_TEST_SUITE_P(
+    FileLists, Script,
+    testing::Values(
+        ScriptCase{
+            "ReadAsItComesOneJob", listReadAsItComes("1"), 0,
+            "before the next line: good.torrent\tabcd\t" + kLink + "\nsub/x.torrent\tabcd\t" + kLink + "\nstatus 0\n",
+            ""},
+        ScriptCase{
+            "ReadAsItComesTwoJobs", listReadAsItComes("2"), 0,
+            "before the next line: good.torrent\tabcd\t" + kLink + "\nsub/x.torrent\tabcd\t" + kLink + "\nstatus 0\n",
+            ""},
+        // Relative names from the working folder, not the list's; CR LF lines, empty lines, no
+        // line break at the end; a folder walked; '-' a file of that name.
+        ScriptCase{"LinesAsGiven",
+                   "mkdir lists sub; cp good.torrent sub/x.torrent; cp good.torrent ./-\n"
+                   "printf 'good.torrent\\r\\n\\n\\nsub\\n-\\r\\n\\r\\n./good.torrent' >lists/l.txt\n"
+                   "\"$B\" --format tsv --files-from lists/l.txt",
+                   0,
+                   "good.torrent\tabcd\t" + kLink + "\nsub/x.torrent\tabcd\t" + kLink + "\n-\tabcd\t" + kLink +
+                       "\n./good.torrent\tabcd\t" + kLink + "\n",
+                   ""},
+        ScriptCase{"FindPrint0",
+                   "mkdir -p t/a; cp good.torrent $'t/a/new\\nline.torrent'; cp good.torrent t/b.torrent\n"
+                   "find t -name '*.torrent' -print0 | sort -z | \"$B\" --format tsv --files0-from=-",
+                   0, "t/a/new\\nline.torrent\tabcd\t" + kLink + "\nt/b.torrent\tabcd\t" + kLink + "\n", ""},
+        ScriptCase{"EmptyNameInANulList", "printf 'good.torrent\\0\\0good.torrent\\0' | \"$B\" --files0-from -", 1,
+                   kLink + "\n" + kLink + "\n",
+                   "bt2magnet: -:2: invalid zero-length file name\nbt2magnet: 1 of 3 inputs could not be converted\n"},
+        ScriptCase{"NulByteInALine", "printf 'good.torrent\\nx\\0y\\ngood.torrent\\n' >l; \"$B\" --files-from l", 1,
+                   kLink + "\n" + kLink + "\n",
+                   "bt2magnet: l:2: holds a NUL byte (a NUL-separated list is read with --files0-from)\n"
+                   "bt2magnet: 1 of 3 inputs could not be converted\n"},
+        // 128 KiB are taken (and fail as the kernel says), one byte more is refused, and the list
+        // goes on.
+        ScriptCase{
+            "NamesUpTo128KiB",
+            "x=$(printf 'x%.0s' $(seq 131072)); printf '%s\\n%sx\\ngood.torrent\\n' $x $x | \"$B\" --files-from -", 1,
+            kLink + "\n",
+            "bt2magnet: " + kLongName +
+                ": cannot open: File name too long\n"
+                "bt2magnet: -:2: name too long (over 128 KiB)\n"
+                "bt2magnet: 2 of 3 inputs could not be converted\n"},
+        ScriptCase{"MissingList", "\"$B\" --files-from nowhere.txt", 1, "",
+                   "bt2magnet: nowhere.txt: cannot read file list: No such file or directory\n"},
+        ScriptCase{"FolderAsList", "mkdir d; \"$B\" --files0-from d", 1, "",
+                   "bt2magnet: d: cannot read file list: Is a directory\n"},
+        // A failed input keeps the export's old file, as on the command line.
+        ScriptCase{"ListIntoAnExport",
+                   "printf 'old\\r\\n' >links.txt; printf 'good.torrent\\nsingel.torrent\\n' >l\n"
+                   "\"$B\" --export links.txt --files-from l; s=$?; cat links.txt; \"$B\" --export links.txt "
+                   "--files-from <(echo good.torrent) && cat links.txt; exit $s",
+                   1, "old\r\n" + kExport,
+                   "bt2magnet: singel.torrent: cannot open: No such file or directory\n"
+                   "bt2magnet: 1 of 2 inputs could not be converted\n"
+                   "bt2magnet: nothing written to links.txt: 1 input could not be converted\n"
+                   "bt2magnet: saved 1 link to links.txt\n"},
+        ScriptCase{"ListBesidePaths", "echo good.torrent | \"$B\" --files-from - good.torrent", 2, "",
+                   "bt2magnet: --files-from takes no PATH beside it\n" + kTryHelp},
+        ScriptCase{"ListAndTorrentFromStdin", "\"$B\" --files0-from - - <good.torrent", 2, "",
+                   "bt2magnet: standard input ('-') can be read only once\n" + kTryHelp},
+        ScriptCase{"ListAndPasswordFromStdin", "\"$B\" --export x --password-file - --files-from - </dev/null", 2, "",
+                   "bt2magnet: standard input ('-') can be read only once\n" + kTryHelp},
+        ScriptCase{"TwoLists", "\"$B\" --files-from a --files0-from b", 2, "",
+                   "bt2magnet: give one file list (--files-from or --files0-from)\n" + kTryHelp},
+        ScriptCase{"ListWithDecrypt", "P=pw \"$B\" --decrypt x --password-env P --files-from l", 2, "",
+                   "bt2magnet: --decrypt takes no other paths, no file list and no --export\n" + kTryHelp}),
+    caseName);
+
+// Password files are read to their first line and no further; what goes wrong is said.
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, Script,
+    testing::Values(
+        ScriptCase{"PasswordFromAnEndlessPipe",
+                   "\"$B\" --export links.txt --password-file <(yes pw) good.torrent &&\n"
+                   "P=pw \"$B\" --decrypt links.txt --password-env P",
+                   0, kExport, "bt2magnet: saved 1 link to links.txt (encrypted)\n"},
+        // RC4 takes 256 bytes of a key: the line's length is all there is to see.
+        ScriptCase{"PasswordLineOfOneMiB",
+                   "head -c 1048576 /dev/zero | tr '\\0' x >long; printf '\\nrest\\n' >>long\n"
+                   "\"$B\" --export links.txt --password-file long good.torrent || exit\n"
+                   "{ printf x; cat long; } | \"$B\" --export links.txt --password-file - good.torrent",
+                   2, "",
+                   "bt2magnet: saved 1 link to links.txt (encrypted)\n"
+                   "bt2magnet: cannot read password file -: its first line is over 1 MiB\n"},
+        ScriptCase{"PasswordFileMissing", "\"$B\" --export x --password-file nowhere good.torrent", 2, "",
+                   "bt2magnet: cannot read password file nowhere: No such file or directory\n"},
+        ScriptCase{"PasswordFileAFolder", "mkdir d; \"$B\" --export x --password-file d good.torrent", 2, "",
+                   "bt2magnet: cannot read password file d: Is a directory\n"},
+        ScriptCase{"PasswordFileADevice", "\"$B\" --export x --password-file /dev/zero good.torrent", 2, "",
+                   "bt2magnet: cannot read password file /dev/zero: not a regular file, pipe or terminal\n"},
+        ScriptCase{"AskPasswordWithoutATerminal",
+                   "setsid -w \"$B\" --export links.txt --ask-password good.torrent; s=$?; ls; exit $s", 2,
+                   "good.torrent\n",
+                   "bt2magnet: --ask-password needs a terminal: /dev/tty: No such device or address\n"},
+        ScriptCase{"AskPasswordAndPasswordFile", "\"$B\" --export x --ask-password --password-file p good.torrent", 2,
+                   "", "bt2magnet: give one of --ask-password, --password-file and --password-env\n" + kTryHelp},
+        ScriptCase{"AskPasswordWithoutExport", "\"$B\" --ask-password good.torrent", 2, "",
+                   "bt2magnet: --names, --ask-password, --password-file and --password-env need --export (or "
+                   "--decrypt)\n" +
+                       kTryHelp}),
+    caseName);
+
 INSTANTIATE_TEST_SUITE_P(
     ExportTargets, Script,
     testing::Values(

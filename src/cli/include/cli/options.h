@@ -8,15 +8,23 @@
 
 enum class OutputFormat { links, named, tsv, json };
 
+// A list of the paths to convert, read from a file ("-": standard input) instead of the command line.
+struct FileListOption {
+    std::string path;
+    char separator = '\n';  // '\n' for --files-from, '\0' for --files0-from
+};
+
 struct CliOptions {
     OutputFormat format = OutputFormat::links;
     bool formatGiven = false;  // --format was on the command line
     std::vector<std::string> paths;
+    std::optional<FileListOption> fileList;
     std::optional<std::string> exportFile;
     bool exportNames = false;
     bool fullLinks = false;
     std::optional<std::string> passwordFile;
     std::optional<std::string> passwordEnv;
+    bool askPassword = false;
     std::optional<std::string> decryptFile;
     unsigned jobs = 0;    // 0: one per processor core
     bool quiet = false;   // no summary and no "saved" line; errors are always told

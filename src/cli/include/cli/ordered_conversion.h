@@ -59,6 +59,9 @@ public:
     OrderedConversion& operator=(const OrderedConversion&) = delete;
 
     void add(ConversionInput input);
+    // Hands over the results of every input added so far (those still to come may be added after):
+    // for an adding thread that is about to wait for its next input.
+    void handOverAll();
     // Hands over every result still due.
     void finish();
 

@@ -67,6 +67,8 @@ public:
     // Up to `size` bytes into `into`: how many, 0 at the end of the file; cannotOpen with the
     // errno of a failed read.
     Result<std::size_t, ReadError> read(char* into, std::size_t size);
+    // For a caller that treats a terminal as one (to turn its echo off).
+    int descriptor() const { return fd_.get(); }
 
 private:
     friend Result<FileReader, ReadError> openFileReader(const FileLocation& file, FileKinds kinds);
