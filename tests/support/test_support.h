@@ -54,6 +54,9 @@ inline std::string torrentBytes(std::string_view name) {
     return "d4:infod6:lengthi1e4:name" + std::to_string(name.size()) + ":" + std::string(name) +
            "12:piece lengthi16384e6:pieces20:xxxxxxxxxxxxxxxxxxxxee";
 }
+// torrentBytes(name) with a padding key after its info, `size` bytes in all: a torrent of any
+// size (from a hundred bytes up) with the info hash of torrentBytes(name).
+std::string torrentBytesOfSize(std::string_view name, std::size_t size);
 // Info hash of torrentBytes("abcd") (SHA-1 of the info value, by Python's hashlib).
 inline constexpr const char* kAbcdHash = "f492aab55f2bd2257fe0587b617abfa00338db85";
 
