@@ -125,10 +125,10 @@ std::string denselyNestedLists(Scene& scene) {
     return scene.dir.write("in/x.torrent", bytes + "e").string();
 }
 
-// A torrent of `size` bytes with the info of torrentBytes("x"), made when the case runs.
+// A torrent of `size` bytes with the info of torrentBytes("x").
 Input torrentOfSize(std::size_t size) {
     return [size](Scene& scene) {
-        return scene.dir.write("in/x.torrent", testing_support::torrentBytesOfSize("x", size)).string();
+        return testing_support::writePaddedTorrent(scene.dir, "in/x.torrent", "x", size).string();
     };
 }
 

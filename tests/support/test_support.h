@@ -24,6 +24,12 @@ private:
 
 std::string readFile(const std::filesystem::path& path);
 
+// Writes torrentBytes(name) with a padding key after its info, `size` bytes in all, below `dir`
+// and returns its path: a torrent of any size (from a hundred bytes up) with the info hash of
+// torrentBytes(name). The padding's zero bytes are a hole in the file, so large ones cost no writes.
+std::filesystem::path writePaddedTorrent(const TempDir& dir, const std::string& relative, std::string_view name,
+                                         std::size_t size);
+
 // Makes folders named `name`, one in the other, `levels` deep below `top`, through descriptors (the
 // bottom's path may be longer than any path the kernel takes), and returns the bottom one open.
 int makeDeepFolders(const std::filesystem::path& top, const std::string& name, std::size_t levels);
@@ -54,9 +60,6 @@ inline std::string torrentBytes(std::string_view name) {
     return "d4:infod6:lengthi1e4:name" + std::to_string(name.size()) + ":" + std::string(name) +
            "12:piece lengthi16384e6:pieces20:xxxxxxxxxxxxxxxxxxxxee";
 }
-// torrentBytes(name) with a padding key after its info, `size` bytes in all: a torrent of any
-// size (from a hundred bytes up) with the info hash of torrentBytes(name).
-std::string torrentBytesOfSize(std::string_view name, std::size_t size);
 // Info hash of torrentBytes("abcd") (SHA-1 of the info value, by Python's hashlib).
 inline constexpr const char* kAbcdHash = "f492aab55f2bd2257fe0587b617abfa00338db85";
 
