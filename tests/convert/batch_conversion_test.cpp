@@ -178,11 +178,11 @@ TEST(BatchConversion, ClosingTheWindowStopsTheWalkWithoutAReport) {
     // binding before clang 16.
     const struct {
         int round;
-        std::size_t rows;
+        std::ptrdiff_t rows;
     } stops[] = {{1, 0}, {2, 0}, {3, 1}, {4, 2}, {5, 2}};
     for (const auto& stop : stops) {
         const int round = stop.round;
-        const std::size_t rows = stop.rows;
+        const std::ptrdiff_t rows = stop.rows;
         FakeMainWindow window;
         window.folderBrowser.answers = {tree.dir.path().string()};
         window.events.onPump = [&](int now) { window.events.stop = now == round; };

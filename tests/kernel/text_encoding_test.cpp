@@ -290,6 +290,6 @@ TEST(NameEncoding, EachLegacyPrivateUseCharacterKeepsItsTwoByteCode) {
         EXPECT_EQ(displayTextFromGb18030(code.bytes), standard);
     }
     // Private-use code points outside the table are left as they are.
-    for (const char32_t other : {0xE000, 0xE78C, 0xE797, 0xE815, 0xE819, 0xE865})
+    for (const char32_t other : {U'\uE000', U'\uE78C', U'\uE797', U'\uE815', U'\uE819', U'\uE865'})
         EXPECT_EQ(standardFormOfLegacyPrivateUse(utf8Of(other)), utf8Of(other)) << static_cast<std::uint32_t>(other);
 }
