@@ -76,7 +76,10 @@ void checkIndex(std::string_view bytes, const CAtom* value) {
     if (!value->isDictiAtom()) return;
     const BencodeValue root = document.root();
     FUZZ_CHECK(root.isDictionary());
-    for (const auto& [key, item] : static_cast<const CAtomDicti&>(*value).entriesRef()) {
+    for (const auto& entry : static_cast<const CAtomDicti&>(*value).entriesRef()) {
+        // Named apart: clang before 16 lets no lambda capture a structured binding.
+        const auto& key = entry.first;
+        const auto& item = entry.second;
         const BencodeValue found = root.lookup(key);
         const BencodeValue first = firstEntry(root, key);
         FUZZ_CHECK(found && first && encodeAtom(*found.toAtom()) == encodeAtom(*first.toAtom()));

@@ -67,7 +67,7 @@ bool keepWhatTheFileWas(int fd, const struct stat& old, int& ownerError) {
     if ((ours.st_uid != old.st_uid || ours.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
         ownerError = errno;
         // Set-user and set-group bits belong to the owner they were given with.
-        mode &= ~(S_ISUID | S_ISGID);
+        mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
     }
     return ::fchmod(fd, mode) == 0;
 }

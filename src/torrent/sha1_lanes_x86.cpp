@@ -1,4 +1,4 @@
-#include "sha1_lanes.h"
+#include "torrent/sha1_lanes.h"
 
 #if defined(__x86_64__)
 

@@ -1,6 +1,6 @@
 #include "torrent/sha1_many.h"
 
-#include "sha1_lanes.h"
+#include "torrent/sha1_lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -146,10 +146,15 @@ private:
 
 }  // namespace
 
+void sha1StreamInLanes(const Sha1Source& next, const Sha1Sink& done, std::size_t laneBytes, Sha1LanesFunction lanes) {
+    assert(lanes);
+    LaneScheduler(lanes, next, done, laneBytes).run();
+}
+
 void sha1Stream(const Sha1Source& next, const Sha1Sink& done, std::size_t laneBytes, Sha1Batching batching) {
     const Sha1LanesFunction lanes = batching == Sha1Batching::sideBySide ? sha1LanesFunction() : nullptr;
     if (lanes) {
-        LaneScheduler(lanes, next, done, laneBytes).run();
+        sha1StreamInLanes(next, done, laneBytes, lanes);
         return;
     }
     while (const std::optional<Sha1Message> message = next()) {

@@ -176,7 +176,15 @@ TEST(BatchConversion, ClosingTheWindowStopsTheWalkWithoutAReport) {
     SmallTree tree;
     // Event rounds: 1 top folder, 2 before A, 3 before b, 4 sub/, 5 before c.
     const Rows converted = {tree.path("A.torrent"), tree.path("b.torrent")};
-    for (const auto& [round, rows] : std::vector<std::pair<int, std::size_t>>{{1, 0}, {2, 0}, {3, 1}, {4, 2}, {5, 2}}) {
+    // Rounds and the rows converted by then, named apart: a lambda cannot capture a structured
+    // binding before clang 16.
+    const struct {
+        int round;
+        std::ptrdiff_t rows;
+    } stops[] = {{1, 0}, {2, 0}, {3, 1}, {4, 2}, {5, 2}};
+    for (const auto& stop : stops) {
+        const int round = stop.round;
+        const std::ptrdiff_t rows = stop.rows;
         FakeMainWindow window;
         window.folderBrowser.answers = {tree.dir.path().string()};
         window.events.onPump = [&](int now) { window.events.stop = now == round; };

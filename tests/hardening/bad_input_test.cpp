@@ -128,6 +128,13 @@ std::string denselyNestedLists(Scene& scene) {
     return scene.dir.write("in/x.torrent", bytes + "e").string();
 }
 
+// A torrent of `size` bytes with the info of torrentBytes("x").
+Input torrentOfSize(std::size_t size) {
+    return [size](Scene& scene) {
+        return testing_support::writePaddedTorrent(scene.dir, "in/x.torrent", "x", size).string();
+    };
+}
+
 std::string sparseFile(Scene& scene) {
     const fs::path path = scene.dir.write("in/x.torrent", "d");
     fs::resize_file(path, std::uintmax_t{4} << 30);
@@ -302,6 +309,10 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Files, BadInput,
     testing::Values(BadInputCase{"SparseFileOf4GiB", sparseFile, 1, "", notTorrent("too large (over 64 MiB)")},
+                    // 64 MiB is the largest torrent read.
+                    BadInputCase{"TorrentOf64MiB", torrentOfSize(std::size_t{64} << 20), 0, link(kX), ""},
+                    BadInputCase{"TorrentOf64MiBAndOneByte", torrentOfSize((std::size_t{64} << 20) + 1), 1, "",
+                                 notTorrent("too large (over 64 MiB)")},
                     // A device is never read; a pipe that never ends is, up to the limit.
                     BadInputCase{"DevZero", [](Scene&) { return std::string("/dev/zero"); }, 1, "",
                                  notTorrent("not a regular file")},

@@ -237,7 +237,7 @@ TEST_P(HugeName, RecordsComeWholeOrFailAsOutOfMemory) {
     const std::string hash = plain.out.substr(plain.out.find("btih:") + 5, 40);
     const std::string goodRecord = c.goodRecord(good);
 
-    for (const std::size_t limitMiB : {512, 160}) {
+    for (const std::size_t limitMiB : {std::size_t{512}, std::size_t{160}}) {
         std::vector<std::string> argv{"/usr/bin/prlimit", "--as=" + std::to_string(limitMiB * kMiB), BT2MAGNET_CLI,
                                       "-j", "1"};
         argv.insert(argv.end(), c.options.begin(), c.options.end());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
@@ -236,15 +237,59 @@ TEST(DisplayText, LongRunOfUndecodableBytesGivesOneMarkEach) {
 
 }  // namespace
 
-TEST(NameEncoding, LegacyPrivateUseCharactersKeepTheirTwoByteCodes) {
-    // Names written with GB18030-2005's private-use forms still convert: to the codes GBK readers
-    // know, which read back as the standard characters (U+FE10, U+20087) those codes mean today.
-    EXPECT_EQ(gb18030FromUtf8("a\xEE\x9E\x8D"
-                              "b"),
-              std::optional<std::string>("a\xA6\xD9"
-                                         "b"));
-    EXPECT_EQ(gb18030FromUtf8("\xEE\xA0\x96"), std::optional<std::string>("\xFE\x51"));
-    EXPECT_EQ(standardFormOfLegacyPrivateUse("a\xEE\x9E\x8D\xEE\xA0\x96\xEE\x80\x80"),
-              "a\xEF\xB8\x90\xF0\xA0\x82\x87\xEE\x80\x80");
-    EXPECT_EQ(displayTextFromGb18030("\xA6\xD9"), "\xEF\xB8\x90");
+namespace {
+
+// Every code point here is past U+07FF: three or four bytes.
+std::string utf8Of(char32_t code) {
+    std::string out;
+    if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+    return out;
+}
+
+// The 24 two-byte GB18030 codes that GB18030-2005 maps to private-use code points: code,
+// private-use code point, the standard character the code stands for today (GB18030-2022 for the
+// eighteen outside CJK Extension B; glibc's converter gives all 24 their two-byte codes).
+struct LegacyCode {
+    const char* bytes;
+    char32_t privateUse;
+    char32_t standard;
+};
+
+constexpr LegacyCode kLegacyCodes[] = {
+    {"\xA6\xD9", 0xE78D, 0xFE10},  {"\xA6\xDA", 0xE78E, 0xFE12},  {"\xA6\xDB", 0xE78F, 0xFE11},
+    {"\xA6\xDC", 0xE790, 0xFE13},  {"\xA6\xDD", 0xE791, 0xFE14},  {"\xA6\xDE", 0xE792, 0xFE15},
+    {"\xA6\xDF", 0xE793, 0xFE16},  {"\xA6\xEC", 0xE794, 0xFE17},  {"\xA6\xED", 0xE795, 0xFE18},
+    {"\xA6\xF3", 0xE796, 0xFE19},  {"\xFE\x51", 0xE816, 0x20087}, {"\xFE\x52", 0xE817, 0x20089},
+    {"\xFE\x53", 0xE818, 0x200CC}, {"\xFE\x59", 0xE81E, 0x9FB4},  {"\xFE\x61", 0xE826, 0x9FB5},
+    {"\xFE\x66", 0xE82B, 0x9FB6},  {"\xFE\x67", 0xE82C, 0x9FB7},  {"\xFE\x6C", 0xE831, 0x215D7},
+    {"\xFE\x6D", 0xE832, 0x9FB8},  {"\xFE\x76", 0xE83B, 0x2298F}, {"\xFE\x7E", 0xE843, 0x9FB9},
+    {"\xFE\x90", 0xE854, 0x9FBA},  {"\xFE\x91", 0xE855, 0x241FE}, {"\xFE\xA0", 0xE864, 0x9FBB},
+};
+
+}  // namespace
+
+// Names written with GB18030-2005's private-use forms still convert: to the two-byte codes GBK
+// readers know, which read back as the standard characters those codes mean today.
+TEST(NameEncoding, EachLegacyPrivateUseCharacterKeepsItsTwoByteCode) {
+    for (const LegacyCode& code : kLegacyCodes) {
+        SCOPED_TRACE(testing::Message() << std::hex << "U+" << static_cast<std::uint32_t>(code.privateUse));
+        const std::string privateUse = utf8Of(code.privateUse);
+        const std::string standard = utf8Of(code.standard);
+        EXPECT_EQ(standardFormOfLegacyPrivateUse("a" + privateUse + "b"), "a" + standard + "b");
+        EXPECT_EQ(gb18030FromUtf8("a" + privateUse + "b"), "a" + std::string(code.bytes) + "b");
+        // The converter agrees on the standard side, both ways.
+        EXPECT_EQ(gb18030FromUtf8(standard), code.bytes);
+        EXPECT_EQ(utf8FromGb18030(code.bytes), standard);
+        EXPECT_EQ(displayTextFromGb18030(code.bytes), standard);
+    }
+    // Private-use code points outside the table are left as they are.
+    for (const char32_t other : {U'\uE000', U'\uE78C', U'\uE797', U'\uE815', U'\uE819', U'\uE865'})
+        EXPECT_EQ(standardFormOfLegacyPrivateUse(utf8Of(other)), utf8Of(other)) << static_cast<std::uint32_t>(other);
 }

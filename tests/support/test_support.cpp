@@ -45,6 +45,23 @@ std::filesystem::path TempDir::write(const std::string& relative, std::string_vi
     return target;
 }
 
+std::filesystem::path writePaddedTorrent(const TempDir& dir, const std::string& relative, std::string_view name,
+                                         std::size_t size) {
+    std::string head = torrentBytes(name);
+    head.pop_back();  // the outer dictionary's 'e'
+    head += "7:padding";
+    if (size < head.size() + 4) throw std::invalid_argument("no padded torrent that small");
+    // The padding's count, its ':', its bytes and the closing 'e' fill the rest.
+    std::size_t count = size - head.size() - 2;
+    while (count > 0 && std::to_string(count).size() + count + head.size() + 2 > size) --count;
+    head += std::to_string(count) + ":";
+    if (head.size() + count + 1 != size) throw std::invalid_argument("no padded torrent of that size");
+    const std::filesystem::path path = dir.write(relative, head);
+    std::filesystem::resize_file(path, size - 1);
+    std::ofstream(path, std::ios::binary | std::ios::app) << 'e';
+    return path;
+}
+
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path.string());

@@ -24,6 +24,12 @@ private:
 
 std::string readFile(const std::filesystem::path& path);
 
+// Writes torrentBytes(name) with a padding key after its info, `size` bytes in all, below `dir`
+// and returns its path: a torrent of any size (from a hundred bytes up) with the info hash of
+// torrentBytes(name). The padding's zero bytes are a hole in the file, so large ones cost no writes.
+std::filesystem::path writePaddedTorrent(const TempDir& dir, const std::string& relative, std::string_view name,
+                                         std::size_t size);
+
 // Makes folders named `name`, one in the other, `levels` deep below `top`, through descriptors (the
 // bottom's path may be longer than any path the kernel takes), and returns the bottom one open.
 int makeDeepFolders(const std::filesystem::path& top, const std::string& name, std::size_t levels);

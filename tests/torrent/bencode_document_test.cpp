@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,51 @@ TEST(BencodeDocument, LookupSkipsWholeValuesAndTakesTheFirstOccurrence) {
     EXPECT_EQ(root.lookup("x").lookup("k").integer(), 1);
     EXPECT_FALSE(root.lookup("k").lookup("k"));  // an integer has no keys
     EXPECT_EQ(entries(root), (std::vector<std::string>{"x=d1:ki1ee", "k=l1:kd1:ki2eee", "k=i3e", "k=i4e", "a b=i5e"}));
+}
+
+// Before an integer's sign and digits, white space is skipped the way a formatted scan ("%lld" in
+// the C locale) skips it: any run of the six bytes space, tab, line feed, vertical tab, form feed
+// and carriage return, and no other byte.
+TEST(BencodeDocument, IntegersSkipTheSixWhiteSpaceBytesBeforeTheirNumber) {
+    const std::string whiteSpace = " \t\n\v\f\r";
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-') continue;  // part of the number
+        const bool white = whiteSpace.find(c) != std::string::npos;
+        long long scanned = 0;
+        EXPECT_EQ(std::sscanf((std::string(1, c) + "-7").c_str(), "%lld", &scanned) == 1, white) << byte;
+
+        const std::string input = "li"s + c + "-7ee";
+        const BencodeDocument document(input);
+        if (white) {
+            ASSERT_TRUE(document.root().isList()) << byte;
+            std::vector<std::int64_t> values;
+            document.root().forEachItem([&values](const BencodeValue& item) { values.push_back(item.integer()); });
+            EXPECT_EQ(values, std::vector<std::int64_t>{-7}) << byte;
+            EXPECT_EQ(document.end(), input.size()) << byte;
+        } else {
+            EXPECT_EQ(document.status(), DecodeStatus::notBencoded) << byte;
+        }
+    }
+    const struct {
+        std::string input;
+        std::optional<std::int64_t> value;
+    } cases[] = {
+        {"i \t\n\v\f\r+7e", 7},    // a run of all six
+        {"i\r\n42e", 42},          // a line end from another system
+        {"i- 7e", std::nullopt},   // none between the sign and the digits
+        {"i \r e", std::nullopt},  // white space alone is no number
+        {"i7\r e", 7},             // after the digits, anything up to the 'e'
+    };
+    for (const auto& c : cases) {
+        const BencodeDocument document(c.input);
+        if (c.value) {
+            ASSERT_TRUE(document.root().isInteger()) << c.input;
+            EXPECT_EQ(document.root().integer(), *c.value) << c.input;
+        } else {
+            EXPECT_EQ(document.status(), DecodeStatus::notBencoded) << c.input;
+        }
+    }
 }
 
 struct OpenEndCase {

@@ -245,6 +245,21 @@ TEST(BencodedFile, ReadsTheFirstValueAndRejectsWhatIsNotAFile) {
     EXPECT_EQ(readBencodedFile(dir.path().string()).error().code, LoadError::notAFile);
 }
 
+// 64 MiB is the largest file read: one byte more is refused.
+TEST(BencodedFile, ReadsSixtyFourMiBAndNotAByteMore) {
+    constexpr std::size_t k64MiB = std::size_t{64} << 20;
+    testing_support::TempDir dir;
+    const auto largest = readBencodedFile(testing_support::writePaddedTorrent(dir, "a.torrent", "x", k64MiB).string());
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(largest->bytes.size, k64MiB);
+    EXPECT_TRUE(largest->document.root().lookup("info").isDictionary());
+    EXPECT_EQ(largest->document.end(), k64MiB);
+
+    const auto over = readBencodedFile(testing_support::writePaddedTorrent(dir, "b.torrent", "x", k64MiB + 1).string());
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().code, LoadError::tooLarge);
+}
+
 TEST(BencodedFile, HugeAndEndlessInputsAreRejectedWithoutReadingThemWhole) {
     testing_support::TempDir dir;
     const auto sparse = dir.path() / "x.torrent";

@@ -42,7 +42,10 @@ std::vector<FixtureRow> fixtureRows() {
 std::string hexOf(const std::string& bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
-    for (unsigned char b : bytes) (hex += kHex[b >> 4]) += kHex[b & 15];
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        (hex += kHex[b >> 4]) += kHex[b & 15];
+    }
     return hex;
 }
 
@@ -142,7 +145,8 @@ TEST(Fixtures, ManyReadTogetherStopOnceTheirResultsKeepTheLimit) {
         for (std::size_t i = 1; i < count; ++i) {
             ASSERT_TRUE(many[i]);
             EXPECT_EQ(many[i]->name, std::string(1000, "abcd"[i - 1]));
-            EXPECT_EQ(many[i]->infoHash, readTorrentFacts(std::next(locations.begin(), i)->path)->infoHash);
+            EXPECT_EQ(many[i]->infoHash,
+                      readTorrentFacts(std::next(locations.begin(), static_cast<std::ptrdiff_t>(i))->path)->infoHash);
         }
     }
 }

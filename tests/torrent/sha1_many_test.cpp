@@ -1,7 +1,9 @@
 #include "torrent/sha1_many.h"
+#include "torrent/sha1_lanes.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,6 +34,61 @@ std::vector<std::size_t> mixed(std::size_t count, std::size_t longest, std::uint
     return lengths;
 }
 
+// The lanes the slow way: each lane's blocks through the one-block compression, lane after lane.
+// Any processor runs it, so the lane scheduler is tested everywhere, and it is the reference the
+// AVX-512 function is held to.
+void sixteenCompressions(std::uint32_t* state, const std::uint8_t* const* lanes, std::size_t count) {
+    for (std::size_t lane = 0; lane < kSha1Lanes; ++lane) {
+        std::uint32_t words[5];
+        for (std::size_t w = 0; w < 5; ++w) words[w] = state[w * kSha1Lanes + lane];
+        for (std::size_t block = 0; block < count; ++block)
+            CSHA1::compress(words, lanes[lane] + block * CSHA1::blockSize, 1);
+        for (std::size_t w = 0; w < 5; ++w) state[w * kSha1Lanes + lane] = words[w];
+    }
+}
+
+// How the messages are hashed: the lane scheduler on the portable lanes; what sha1Stream picks on
+// this processor (the AVX-512 lanes, or one by one without them); one by one.
+enum class Way { portableLanes, sideBySide, oneByOne };
+constexpr Way kWays[] = {Way::portableLanes, Way::sideBySide, Way::oneByOne};
+
+const char* nameOf(Way way) {
+    switch (way) {
+    case Way::portableLanes:
+        return "portable lanes";
+    case Way::sideBySide:
+        return "side by side";
+    case Way::oneByOne:
+        return "one by one";
+    }
+    return "?";
+}
+
+void stream(Way way, const Sha1Source& next, const Sha1Sink& done, std::size_t laneBytes) {
+    if (way == Way::portableLanes)
+        sha1StreamInLanes(next, done, laneBytes, &sixteenCompressions);
+    else
+        sha1Stream(next, done, laneBytes, way == Way::sideBySide ? Sha1Batching::sideBySide : Sha1Batching::oneByOne);
+}
+
+std::vector<CSHA1::Digest> digestsOf(Way way, const std::vector<std::string_view>& messages) {
+    std::vector<CSHA1::Digest> digests(messages.size());
+    if (way == Way::portableLanes) {
+        std::size_t taken = 0;
+        stream(
+            way,
+            [&]() -> std::optional<Sha1Message> {
+                if (taken == messages.size()) return std::nullopt;
+                const std::size_t id = taken++;
+                return Sha1Message{id, messages[id]};
+            },
+            [&](std::size_t id, const CSHA1::Digest& digest) { digests[id] = digest; }, SIZE_MAX);
+    } else {
+        sha1Many(messages, digests, way == Way::sideBySide ? Sha1Batching::sideBySide : Sha1Batching::oneByOne);
+    }
+    return digests;
+}
+
 class Sha1ManyTest : public ::testing::TestWithParam<Batch> {};
 
 // Every message gets the digest it gets alone, whatever its length against the block size, how
@@ -52,13 +109,11 @@ TEST_P(Sha1ManyTest, EachDigestIsTheDigestOfItsMessageAlone) {
         offset += length;
     }
 
-    for (const Sha1Batching batching : {Sha1Batching::sideBySide, Sha1Batching::oneByOne}) {
-        std::vector<CSHA1::Digest> digests(messages.size());
-        sha1Many(messages, digests, batching);
+    for (const Way way : kWays) {
+        const std::vector<CSHA1::Digest> digests = digestsOf(way, messages);
         for (std::size_t i = 0; i < messages.size(); ++i)
-            EXPECT_EQ(digests[i], CSHA1::digestOf(messages[i]))
-                << "message " << i << " of " << messages.size() << ", " << messages[i].size() << " bytes, "
-                << (batching == Sha1Batching::sideBySide ? "side by side" : "one by one");
+            EXPECT_EQ(digests[i], CSHA1::digestOf(messages[i])) << "message " << i << " of " << messages.size() << ", "
+                                                                << messages[i].size() << " bytes, " << nameOf(way);
     }
 }
 
@@ -76,12 +131,14 @@ TEST_P(Sha1ManyTest, StreamedMessagesAreAskedForOnlyWithinTheByteLimit) {
     }
     constexpr std::size_t kLaneBytes = 4000;
     const auto heldFor = [&](std::size_t id) { return messages[id].size() + 300; };
-    for (const Sha1Batching batching : {Sha1Batching::sideBySide, Sha1Batching::oneByOne}) {
+    for (const Way way : kWays) {
+        SCOPED_TRACE(nameOf(way));
         std::vector<std::optional<CSHA1::Digest>> digests(messages.size());
         std::size_t handedOut = 0;
         std::size_t bytesOut = 0;
         std::size_t messagesOut = 0;
-        sha1Stream(
+        stream(
+            way,
             [&]() -> std::optional<Sha1Message> {
                 EXPECT_TRUE(messagesOut == 0 || bytesOut < kLaneBytes) << bytesOut << " bytes in the lanes";
                 if (handedOut == messages.size()) return std::nullopt;
@@ -97,7 +154,7 @@ TEST_P(Sha1ManyTest, StreamedMessagesAreAskedForOnlyWithinTheByteLimit) {
                 bytesOut -= heldFor(id);
                 --messagesOut;
             },
-            kLaneBytes, batching);
+            kLaneBytes);
         EXPECT_EQ(handedOut, messages.size());
         for (std::size_t i = 0; i < messages.size(); ++i)
             EXPECT_EQ(digests[i], CSHA1::digestOf(messages[i]))
@@ -120,5 +177,28 @@ INSTANTIATE_TEST_SUITE_P(
             if (c == ' ') c = '_';
         return name;
     });
+
+// The AVX-512 function against the portable lanes: every lane with its own chaining words and
+// blocks (two lanes reading the same memory, as an idle lane does), runs of several blocks.
+TEST(Sha1Lanes, Avx512FunctionMatchesOneBlockCompressionsLaneByLane) {
+    const Sha1LanesFunction lanes = sha1LanesFunction();
+    if (!lanes)
+        GTEST_SKIP() << "this processor (or its operating system) has no AVX-512F and AVX-512BW: the AVX-512 lane "
+                        "function is not run here, and sha1Stream hashes one message at a time";
+    std::mt19937 random(5);
+    for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
+        std::vector<std::uint8_t> blocks(kSha1Lanes * count * CSHA1::blockSize);
+        for (std::uint8_t& byte : blocks) byte = static_cast<std::uint8_t>(random());
+        std::array<const std::uint8_t*, kSha1Lanes> rows{};
+        for (std::size_t i = 0; i < kSha1Lanes; ++i) rows[i] = blocks.data() + i * count * CSHA1::blockSize;
+        rows[9] = rows[3];
+        std::array<std::uint32_t, 5 * kSha1Lanes> expected{};
+        for (std::uint32_t& word : expected) word = static_cast<std::uint32_t>(random());
+        std::array<std::uint32_t, 5 * kSha1Lanes> state = expected;
+        sixteenCompressions(expected.data(), rows.data(), count);
+        lanes(state.data(), rows.data(), count);
+        EXPECT_EQ(state, expected) << count << " blocks per lane";
+    }
+}
 
 }  // namespace

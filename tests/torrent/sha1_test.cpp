@@ -43,7 +43,7 @@ CSHA1::Digest referenceSha1(Bytes message) {
     std::uint32_t h[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0};
     for (std::size_t offset = 0; offset < message.size(); offset += 64) {
         std::uint32_t w[80];
-        for (int t = 0; t < 16; ++t) {
+        for (std::size_t t = 0; t < 16; ++t) {
             const std::uint8_t* p = &message[offset + 4 * t];
             w[t] = std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
         }
@@ -80,7 +80,7 @@ CSHA1::Digest referenceSha1(Bytes message) {
         h[4] += e;
     }
     CSHA1::Digest digest;
-    for (int i = 0; i < 20; ++i) {
+    for (std::size_t i = 0; i < 20; ++i) {
         digest[i] = static_cast<std::uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
     }
     return digest;
