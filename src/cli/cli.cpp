@@ -20,6 +20,7 @@
 #include "torrent/torrent_facts.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,15 +43,19 @@ public:
     void enterFolder(const std::string& folder) override { progress_.searching(folder, found_); }
     void torrentFile(const FoundFile& file) override {
         ++found_;
-        ConversionInput input{file.path, file.location(), FileKinds::regular, file.folder, {}};
+        ConversionInput input{file.path, file.location(), FileKinds::regular, file.folder, {}, false};
         if (file.kind == FoundFile::Kind::notRegular) input.failure = "not a regular file";
         if (file.kind == FoundFile::Kind::unreachable)
             input.failure = std::string("cannot open: ") + std::strerror(file.error);
         conversion_.add(std::move(input));
     }
     void unreadableFolder(const std::string& folder, int error) override {
-        conversion_.add(
-            {folder, {}, FileKinds::regular, nullptr, std::string("cannot read folder: ") + std::strerror(error)});
+        conversion_.add({folder,
+                         {},
+                         FileKinds::regular,
+                         nullptr,
+                         std::string("cannot read folder: ") + std::strerror(error),
+                         false});
     }
 
 private:
@@ -71,6 +76,20 @@ std::size_t conversionWindow(unsigned jobs) {
     const auto available = static_cast<std::size_t>(limit.rlim_cur);
     const std::size_t spare = available > kReserved + jobs ? available - kReserved - jobs : 1;
     return std::clamp<std::size_t>(spare, 1, wanted);
+}
+
+// Whether reading the file may keep us waiting for more bytes: anything but a regular file (a FIFO, a
+// pipe, a terminal), and what cannot be looked at now.
+bool mayWait(const struct stat* info) { return !info || !S_ISREG(info->st_mode); }
+
+bool inputMayWait(const std::string& path) {
+    struct stat info {};
+    return mayWait(::stat(path.c_str(), &info) == 0 ? &info : nullptr);
+}
+
+bool standardInputMayWait() {
+    struct stat info {};
+    return mayWait(::fstat(STDIN_FILENO, &info) == 0 ? &info : nullptr);
 }
 
 std::string shown(const std::string& path) { return escapedForTerminal(path); }
@@ -237,7 +256,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
             if (outputFailed) return;
             progress.converted(++done);
             const auto fail = [&](const std::string& reason) {
-                progress.clear();
+                const auto erased = progress.erased();
                 err << "bt2magnet: " << shown(input.path) << ": " << reason << '\n';
                 status = 1;
                 // The file will not be replaced: its temporary goes now rather than grow to the end.
@@ -251,7 +270,13 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
             // What a record needs is had before its first byte is written: without it the record
             // fails whole, and the next one goes on.
             try {
-                if (!exported) {
+                if (!exported && terminals.out) {
+                    // On a terminal each record shows as soon as it is written, in place of the
+                    // progress line when that is on the same terminal.
+                    const auto erased = progress.erased();
+                    writeRecord(out, input.path, facts, options.format, options.fullLinks);
+                    if (!out.flush()) outputFailed = true;
+                } else if (!exported) {
                     writeRecord(out, input.path, facts, options.format, options.fullLinks);
                     if (!out) outputFailed = true;
                 } else if (!exportFailure && !(replacesFile && failedInputs > 0)) {
@@ -264,8 +289,12 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
                 fail("out of memory");
             }
         });
+    // Into a pipe or file the records are gathered, and go out whenever the next one is not ready yet.
+    conversion.setIdle([&] {
+        if (!outputFailed && !exported && !out.flush()) outputFailed = true;
+    });
     if (const auto& shortfall = conversion.workerShortfall()) {
-        progress.clear();
+        const auto erased = progress.erased();
         err << "bt2magnet: cannot start more threads (" << std::strerror(shortfall->error) << "): converting with "
             << countOf(std::max(1u, shortfall->started), "job", "jobs") << " instead of " << jobs << '\n';
     }
@@ -273,14 +302,15 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
     for (const std::string& path : options.paths) {
         if (outputFailed) break;
         if (path == "-")
-            conversion.add({"-", {"-", AT_FDCWD, STDIN_FILENO}, FileKinds::regularOrPipe, nullptr, {}});
+            conversion.add(
+                {"-", {"-", AT_FDCWD, STDIN_FILENO}, FileKinds::regularOrPipe, nullptr, {}, standardInputMayWait()});
         else if (isFolder(path))
             walkFolder(path, feed);
         else
-            conversion.add({path, {path}, FileKinds::regularOrPipe, nullptr, {}});
+            conversion.add({path, {path}, FileKinds::regularOrPipe, nullptr, {}, inputMayWait(path)});
     }
     conversion.finish();
-    progress.clear();
+    progress.stop();
     if (outputFailed || !out.flush()) return reportWriteError(out, err);
     if (exported) {
         if ((replacesFile && failedInputs > 0) || exported->linkCount() == 0) {

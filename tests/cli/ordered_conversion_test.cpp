@@ -30,7 +30,7 @@ struct Files {
     // Counts in `added` the inputs taken.
     void addAll(OrderedConversion& conversion, std::size_t& added) const {
         for (const std::string& path : paths) {
-            conversion.add({path, {path}, FileKinds::regularOrPipe, nullptr, {}});
+            conversion.add({path, {path}, FileKinds::regularOrPipe, nullptr, {}, false});
             ++added;
         }
     }
