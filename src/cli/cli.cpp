@@ -250,7 +250,10 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
     ProgressLine progress(terminals.err ? &err : nullptr, progressTiming);
     std::size_t done = 0;
     const unsigned jobs = options.jobs ? options.jobs : defaultJobCount();
-    const TrackerUrls trackers = options.fullLinks ? TrackerUrls::collected : TrackerUrls::leftOut;
+    // The other formats do without what a json record shows besides the link.
+    const TrackerUrls trackers = options.format == OutputFormat::json ? TrackerUrls::collectedWithMetainfo
+                                 : options.fullLinks                  ? TrackerUrls::collected
+                                                                      : TrackerUrls::leftOut;
     OrderedConversion conversion(
         jobs, conversionWindow(jobs), trackers, [&](const ConversionInput& input, Conversion& result) {
             if (outputFailed) return;

@@ -244,7 +244,19 @@ TorrentFacts CTorrent::factsUnhashed(TrackerUrls trackers) const {
     facts.totalLength = files_.totalLength;
     // Without "files" a v1 torrent holds one file; a v2 file tree counts its own.
     facts.fileCount = files_.count == 0 && !isV2Only() ? 1 : files_.count;
-    if (trackers == TrackerUrls::collected) facts.trackers = getTrackerUrls();
+    if (trackers == TrackerUrls::leftOut) return facts;
+    facts.trackers = getTrackerUrls();
+    if (trackers != TrackerUrls::collectedWithMetainfo) return facts;
+    const BencodeValue isPrivate = info_.lookup("private");
+    facts.isPrivate = isPrivate.isInteger() && isPrivate.integer() != 0;
+    if (const BencodeValue length = info_.lookup("piece length"); length.isInteger())
+        facts.pieceLength = length.integer();
+    if (const BencodeValue date = metainfo_.lookup("creation date"); date.isInteger())
+        facts.creationDate = date.integer();
+    if (const BencodeValue creator = metainfo_.lookup("created by"); creator.isString())
+        facts.createdBy.emplace(creator.bytes());
+    if (const BencodeValue comment = metainfo_.lookup("comment"); comment.isString())
+        facts.comment.emplace(comment.bytes());
     return facts;
 }
 
@@ -264,6 +276,8 @@ Result<TorrentFacts, LoadError> readTorrentFacts(const FileLocation& location, F
 std::size_t keptBytes(const TorrentFacts& facts) {
     std::size_t bytes = facts.name.size();
     for (const std::string& tracker : facts.trackers) bytes += tracker.size();
+    if (facts.createdBy) bytes += facts.createdBy->size();
+    if (facts.comment) bytes += facts.comment->size();
     return bytes;
 }
 

@@ -81,7 +81,9 @@ TEST(Cli, FormatsShowNamesInUtf8) {
                                                            "\t测试种子 中文名\t" + link(kGbk) + "\n");
     EXPECT_EQ(run({"--format", "json", chinese}).out,
               "{\"path\":\"" + chinese + "\",\"name\":\"测试种子 中文名\",\"info_hash\":\"" + kChinese +
-                  "\",\"magnet\":\"" + link(kChinese) + "\",\"total_length\":60000,\"file_count\":3}\n");
+                  "\",\"magnet\":\"" + link(kChinese) +
+                  "\",\"total_length\":60000,\"file_count\":3,\"piece_length\":32768,\"private\":false,"
+                  "\"trackers\":[\"http://tracker.example.com:8080/announce\"],\"created_by\":\"mktorrent 1.1\"}\n");
 }
 
 TEST(Cli, ControlCharactersAndBadBytesKeepOneRecordPerLine) {
@@ -157,14 +159,75 @@ TEST(Cli, BitTorrentV2OnlyGetsTheBtmhLinkAndHybridsKeepBtih) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "magnet:?xt=urn:btmh:1220" + kV2Only + "\n" + link(kHybridV1) + "\n");
     // v2-only: no v1 hash; length and count from the file tree (three files of 24000 bytes, no padding).
+    const std::string metainfo =
+        ",\"piece_length\":16384,\"private\":false,\"trackers\":[\"udp://tracker.example.org:1337/announce\","
+        "\"https://backup.example.net/announce\"],\"created_by\":\"libtorrent 2.0.8.0\","
+        "\"comment\":\"made with libtorrent for bt2magnet tests\"}";
     result = run({"--format", "json", v2, hybrid});
-    EXPECT_EQ(lines(result.out),
-              (std::vector<std::string>{"{\"path\":\"" + v2 + "\",\"name\":\"libtorrent pack\",\"info_hash_v2\":\"" +
-                                            kV2Only + "\",\"magnet\":\"magnet:?xt=urn:btmh:1220" + kV2Only +
-                                            "\",\"total_length\":72000,\"file_count\":3}",
-                                        "{\"path\":\"" + hybrid + "\",\"name\":\"libtorrent pack\",\"info_hash\":\"" +
-                                            kHybridV1 + "\",\"info_hash_v2\":\"" + kHybridV2 + "\",\"magnet\":\"" +
-                                            link(kHybridV1) + "\",\"total_length\":98304,\"file_count\":6}"}));
+    EXPECT_EQ(lines(result.out), (std::vector<std::string>{
+                                     "{\"path\":\"" + v2 + "\",\"name\":\"libtorrent pack\",\"info_hash_v2\":\"" +
+                                         kV2Only + "\",\"magnet\":\"magnet:?xt=urn:btmh:1220" + kV2Only +
+                                         "\",\"total_length\":72000,\"file_count\":3" + metainfo,
+                                     "{\"path\":\"" + hybrid + "\",\"name\":\"libtorrent pack\",\"info_hash\":\"" +
+                                         kHybridV1 + "\",\"info_hash_v2\":\"" + kHybridV2 + "\",\"magnet\":\"" +
+                                         link(kHybridV1) + "\",\"total_length\":98304,\"file_count\":6" + metainfo}));
+}
+
+// A json record shows the rest of the metainfo after the file count: piece length, private flag,
+// the trackers as full links take them (tiers flattened, each once), the creation date in UTC,
+// the creator and the comment (their exact bytes beside them when they are not UTF-8).
+TEST(Cli, JsonShowsTheMetainfo) {
+    const std::string info =
+        "4:infod6:lengthi1e4:name1:n12:piece lengthi16384e6:pieces20:" + std::string(20, 'p') + "e";
+    const std::string privateInfo =
+        "4:infod6:lengthi1e4:name1:n12:piece lengthi32768e6:pieces20:" + std::string(20, 'p') + "7:privatei1ee";
+    const std::string plain = ",\"piece_length\":16384,\"private\":false,\"trackers\":[]";
+    const struct {
+        const char* what;
+        std::string metainfo;  // the top-level dictionary's other entries
+        std::string shown;     // the record from the piece length on, without its closing brace
+    } cases[] = {
+        {"nothing else", "", plain},
+        {"private", "", ",\"piece_length\":32768,\"private\":true,\"trackers\":[]"},
+        {"announce alone", "8:announce12:http://a/ann",
+         ",\"piece_length\":16384,\"private\":false,\"trackers\":[\"http://a/ann\"]"},
+        {"tiers flattened, each once, announce left aside",
+         "8:announce8:http://d13:announce-listll8:http://a8:http://bel8:http://b8:http://cel8:http://aee",
+         ",\"piece_length\":16384,\"private\":false,\"trackers\":[\"http://a\",\"http://b\",\"http://c\"]"},
+        {"a tracker that is not UTF-8", "8:announce10:http://t/\xff",
+         ",\"piece_length\":16384,\"private\":false,\"trackers\":[\"http://t/%FF\"]"},
+        {"creation date", "13:creation datei1600000000e", plain + ",\"creation_date\":\"2020-09-13T12:26:40Z\""},
+        {"the epoch", "13:creation datei0e", plain + ",\"creation_date\":\"1970-01-01T00:00:00Z\""},
+        {"before it", "13:creation datei-1e", plain + ",\"creation_date\":\"1969-12-31T23:59:59Z\""},
+        {"the last second of 9999", "13:creation datei253402300799e",
+         plain + ",\"creation_date\":\"9999-12-31T23:59:59Z\""},
+        {"after it", "13:creation datei253402300800e", plain + ",\"creation_date_raw\":253402300800"},
+        {"the first second of year 0", "13:creation datei-62167219200e",
+         plain + ",\"creation_date\":\"0000-01-01T00:00:00Z\""},
+        {"before it", "13:creation datei-62167219201e", plain + ",\"creation_date_raw\":-62167219201"},
+        {"the largest integer", "13:creation datei9223372036854775807e",
+         plain + ",\"creation_date_raw\":9223372036854775807"},
+        {"a date that is not an integer", "13:creation date10:1600000000", plain},
+        {"creator and comment", "7:comment6:a\nb\x01\"\\10:created by3:me!",
+         plain + ",\"created_by\":\"me!\",\"comment\":\"a\\nb\\u0001\\\"\\\\\""},
+        {"empty ones", "7:comment0:10:created by0:", plain + ",\"created_by\":\"\",\"comment\":\"\""},
+        {"a creator in GB18030", "10:created by4:\xb2\xe2\xca\xd4",
+         plain + ",\"created_by\":\"测试\",\"created_by_bytes\":\"suLK1A==\""},
+        {"a comment that is not text", "7:commenti5e", plain},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto file =
+            dir.write("t.torrent", "d" + c.metainfo + (c.what == std::string("private") ? privateInfo : info) + "e")
+                .string();
+        const auto result = run({"--format", "json", file});
+        EXPECT_EQ(result.status, 0) << c.what << result.err;
+        const std::size_t from = result.out.find(",\"piece_length\"");
+        ASSERT_NE(from, std::string::npos) << c.what << result.out;
+        EXPECT_EQ(result.out.substr(from), c.shown + "}\n") << c.what;
+        // The other formats show none of it.
+        EXPECT_EQ(run({"--format", "tsv", file}).out.find("piece"), std::string::npos) << c.what;
+    }
 }
 
 TEST(Cli, FullLinksInEveryFormatAndInTheExport) {

@@ -185,7 +185,8 @@ std::string plainLink(const std::string& hash) { return "magnet:?xt=urn:btih:" +
 
 std::string jsonRecord(const std::string& path, const std::string& escapedName, const std::string& hash) {
     return "{\"path\":\"" + path + "\",\"name\":\"" + escapedName + "\",\"info_hash\":\"" + hash + "\",\"magnet\":\"" +
-           plainLink(hash) + "\",\"total_length\":1,\"file_count\":1}\n";
+           plainLink(hash) +
+           "\",\"total_length\":1,\"file_count\":1,\"piece_length\":16384,\"private\":false,\"trackers\":[]}\n";
 }
 
 std::string fullLink(const std::string& encodedName, const std::string& hash) {
