@@ -4,11 +4,16 @@
 
 set(bt2magnet_app_id io.github.bt2magnet)
 
-# The command line: the program, its man page made from its --help, its bash completion, the licence.
+# The command line: the program, its man page made from its --help, its bash, zsh and fish
+# completions (in the folders where Debian's shells look for those of packages), the licence.
 install(TARGETS bt2magnet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/bt2magnet RENAME copyright COMPONENT cli)
 install(FILES src/cli/bt2magnet.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME bt2magnet COMPONENT cli)
+install(FILES src/cli/bt2magnet.zsh-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
+        RENAME _bt2magnet COMPONENT cli)
+install(FILES src/cli/bt2magnet.fish-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d
+        RENAME bt2magnet.fish COMPONENT cli)
 find_program(HELP2MAN help2man)
 if(HELP2MAN)
   set(man_page ${CMAKE_BINARY_DIR}/man/bt2magnet.1)

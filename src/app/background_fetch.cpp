@@ -5,12 +5,14 @@
 #include "kernel/text_encoding.h"
 #include "notice/notice_and_banner.h"
 #include "notice/notice_fetch.h"
+#include "notice/notice_host.h"
 
 #include <QPlainTextEdit>
 
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -115,12 +117,15 @@ void NoticeReceiver::setBannerPicture(std::string bytes, const QImage& picture) 
 }
 
 void startNoticeFetch(MainWindow& window) {
+    // No host, no fetch: no thread, no receiver, not even a name lookup.
+    std::optional<NoticeServer> server = configuredNoticeServer();
+    if (!server) return;
     // A child of the window: it goes with the window, and so do the fetch's updates.
     auto* receiver = new NoticeReceiver(window);
     // Here, not on the thread: a set-up still running when the program ends could crash the exit.
     prepareHttpClient();
     try {
-        std::thread([server = noticeServerFromEnvironment(), sink = PostingSink(receiver->channel())]() mutable {
+        std::thread([server = std::move(*server), sink = PostingSink(receiver->channel())]() mutable {
             fetchNoticeAndBanner(server, sink);
             sink.endFetch();
         }).detach();

@@ -1,6 +1,10 @@
 #include "app/help_texts.h"
 
-#include <initializer_list>
+#include "app/contact_details.h"
+
+#include "bt2magnet/version.h"
+
+#include <vector>
 
 namespace {
 
@@ -12,10 +16,10 @@ std::string equalsRow(int count) { return std::string(static_cast<std::size_t>(c
 
 std::string spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
-std::string crlfLines(std::initializer_list<std::string> lines) {
+std::string crlfLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) {
-        if (&line != lines.begin()) text += "\r\n";
+        if (&line != &lines.front()) text += "\r\n";
         text += line;
     }
     return text;
@@ -118,28 +122,36 @@ const std::string& decryptionText() {
 
 }  // namespace
 
-const std::string& aboutText() {
-    static const std::string text = crlfLines({
+std::string aboutText(const ContactDetails& contacts) {
+    std::vector<std::string> lines = {
         "",
         "关于我们：",
-        indented(3, "翎川BT磁力转换器由bt2magnet开源项目的开发者编写和维护，供大家自由使用。"),
+        indented(
+            3, "翎川BT磁力转换器（版本 " BT2MAGNET_VERSION "）由bt2magnet开源项目的开发者编写和维护，供大家自由使用。"),
         "",
         equalsRow(48),
         "联系方式：",
-        indented(4, "主页：https://bt2magnet.example.com/"),
-        indented(4, "交流群：000000"),
-        indented(4, "电子邮件：support@example.com"),
-        equalsRow(49),
-        "本次更新内容：",
-        indented(4, "1、添加了批量保存到文件的功能以方便磁力链接的长期保存"),
-        indented(4, "2、添加了磁力链接的加密功能，为了保护部分用户的隐私问题"),
-        indented(4, "3、添加了批量导出时添加链接名称功能，方便用以后对链接的查找和管理。"),
-        indented(4, "5、修改里已知的所有BUG"),
-        equalsRow(50),
-        indented(1, "PS："),
-        indented(4, "你的支持是我们所有编程和开发者的动力！"),
-        "",
-    });
+    };
+    if (!contacts.homepage.empty()) lines.push_back(indented(4, "主页：").append(contacts.homepage));
+    if (!contacts.chatGroup.empty()) lines.push_back(indented(4, "交流群：").append(contacts.chatGroup));
+    if (!contacts.email.empty()) lines.push_back(indented(4, "电子邮件：").append(contacts.email));
+    lines.insert(lines.end(), {
+                                  equalsRow(49),
+                                  std::string("本次更新内容："),
+                                  indented(4, "1、添加了批量保存到文件的功能以方便磁力链接的长期保存"),
+                                  indented(4, "2、添加了磁力链接的加密功能，为了保护部分用户的隐私问题"),
+                                  indented(4, "3、添加了批量导出时添加链接名称功能，方便用以后对链接的查找和管理。"),
+                                  indented(4, "5、修改里已知的所有BUG"),
+                                  equalsRow(50),
+                                  indented(1, "PS："),
+                                  indented(4, "你的支持是我们所有编程和开发者的动力！"),
+                                  std::string(),
+                              });
+    return crlfLines(lines);
+}
+
+const std::string& aboutText() {
+    static const std::string text = aboutText(builtInContactDetails());
     return text;
 }
 

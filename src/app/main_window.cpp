@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/background_fetch.h"
+#include "app/contact_details.h"
 #include "app/program_icon.h"
 #include "app/result_table_model.h"
 #include "app/secondary_windows.h"
@@ -38,8 +39,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("翎川BT转磁力链接工具");
 const QString kSaveDialogTitle = QStringLiteral("请选择磁力链接保持位置");
-const QString kThanks = QStringLiteral("感谢使用翎川BT转磁力链接工具") + QString(14, QChar(' ')) +
-                        QStringLiteral("欢迎加入影视交流群：000000");
 
 QString rgb(std::uint32_t reference) {
     const QColor colour = colourFromReference(reference);
@@ -252,7 +251,7 @@ void MainWindow::styleMainWindow() {
 
     c.strip->setGeometry(0, 0, width(), 56);
     c.thanksLabel->setGeometry(c.thanksLabel->x(), height() - 20, width(), c.thanksLabel->height());
-    c.thanksLabel->setText(kThanks);
+    c.thanksLabel->setText(thanksLine(builtInContactDetails()));
 }
 
 int MainWindow::selectedLinkRow() const {
@@ -306,11 +305,11 @@ bool MainWindow::runConversion(const std::function<void()>& command) {
     return true;
 }
 
-bool MainWindow::convertItems(const QStringList& paths) {
+bool MainWindow::convertItems(const QStringList& paths, ItemsFrom from) {
     std::vector<std::string> items;
     for (const QString& path : paths)
         items.push_back(fileSystemBytes(QDir::cleanPath(QDir::current().absoluteFilePath(path))));
-    return runConversion([this, &items] { convertDroppedItems(conversion_, items); });
+    return runConversion([this, &items, from] { convertNamedItems(conversion_, items, from); });
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -322,7 +321,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     if (converting_ || paths.isEmpty()) return;
     event->acceptProposedAction();
     // The batch runs after the drop has ended, so that the dragging program is not kept waiting.
-    QTimer::singleShot(0, this, [this, paths] { convertItems(paths); });
+    QTimer::singleShot(0, this, [this, paths] { convertItems(paths, ItemsFrom::drop); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -361,6 +360,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QString thanksLine(const ContactDetails& contacts) {
+    QString line = QStringLiteral("感谢使用翎川BT转磁力链接工具");
+    if (!contacts.chatGroup.empty())
+        line += QString(14, u' ') + QStringLiteral("欢迎加入影视交流群：") +
+                QString::fromUtf8(contacts.chatGroup.data(), static_cast<qsizetype>(contacts.chatGroup.size()));
+    return line;
 }
 
 void initMainWindow(MainWindow& window, SharedState& state) {

@@ -2,19 +2,28 @@
 
 #include "app/chinese_desktop.h"
 #include "app/main_window.h"
+#include "app/program_arguments.h"
 #include "app/program_end.h"
 #include "app/program_icon.h"
 #include "app/secondary_windows.h"
 #include "app/shared_state.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStringList>
 #include <QTimer>
 
-int startProgram(int& argc, char** argv, const StartHooks& hooks) {
+#include <cstdio>
+
+int startProgram(int argc, char** argv, const StartHooks& hooks) {
+    // Before the application, which would want a display for answers that need none.
+    const ProgramArguments arguments = parseProgramArguments(argc, argv);
+    if (arguments.action != ProgramArguments::Action::run) return answerWithoutWindow(arguments, stdout, stderr);
     // Before the application: its deadline watches the application's end.
     ProgramEnd end;
-    QApplication application(argc, argv);
+    // The application sees no argument: Qt would take some paths for its own options.
+    int applicationArgc = 1;
+    QApplication application(applicationArgc, argv);
     const auto translator = setUpChineseDesktop();
     QApplication::setWindowIcon(programIcon());
     // The help and decryption windows have no owner and keep the program running on their own.
@@ -33,8 +42,11 @@ int startProgram(int& argc, char** argv, const StartHooks& hooks) {
     window.show();
     // Paths on the command line (a file manager's "open with") convert as a drop does, once the
     // window is up.
-    if (const QStringList paths = QApplication::arguments().mid(1); !paths.isEmpty())
-        QTimer::singleShot(0, &window, [&window, paths] { window.convertItems(paths); });
+    if (!arguments.paths.empty()) {
+        QStringList paths;
+        for (const std::string& path : arguments.paths) paths << QFile::decodeName(path.c_str());
+        QTimer::singleShot(0, &window, [&window, paths] { window.convertItems(paths, ItemsFrom::commandLine); });
+    }
     if (hooks.started) hooks.started(window, windows, end);
 
     QApplication::exec();

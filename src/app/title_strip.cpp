@@ -4,6 +4,7 @@
 #include "app/ui_colours.h"
 #include "app/ui_fonts.h"
 #include "app/window_drag.h"
+#include "bt2magnet/version.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,7 +13,6 @@ namespace {
 
 constexpr int kBoxRegionLeft = 600;   // the boxes are looked at only right of this
 constexpr int kBoxRegionBottom = 37;  // and not below this
-const QString kTitle = QStringLiteral("翎川BT转磁力链接工具 V2.0");
 
 // Writes a text with its top-left corner at a point.
 void writeText(QPainter& painter, QPoint at, const QString& text) {
@@ -36,6 +36,8 @@ TitleStrip::TitleStrip(const SharedState& state, WindowDragger& dragger, QWidget
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
+
+QString TitleStrip::title() { return QStringLiteral("翎川BT转磁力链接工具 V" BT2MAGNET_VERSION_SHORT); }
 
 TitleStrip::BoxShape TitleStrip::shape(Box box) const {
     const int w = width();
@@ -103,7 +105,7 @@ void TitleStrip::drawBox(QPainter& painter, Box box, const QColor& colour) const
 void TitleStrip::paintTitleStrip(QPainter& painter) const {
     if (state_.titleFont) painter.setFont(toQFont(*state_.titleFont));
     painter.setPen(colourFromReference(colours::black));
-    writeText(painter, {5, 5}, kTitle);
+    writeText(painter, {5, 5}, title());
     drawBox(painter, Box::exit, colourFromReference(colours::white));
     drawBox(painter, Box::help, colourFromReference(colours::white));
 }

@@ -9,6 +9,7 @@
 #include "cli/password.h"
 #include "cli/progress_line.h"
 #include "cli/record_format.h"
+#include "cli/seen_hashes.h"
 #include "cli/terminal_text.h"
 #include "io/descriptor_write.h"
 #include "io/file_read.h"
@@ -151,18 +152,20 @@ Result<LinkExport, ExportError> openExport(const CliOptions& options, const Expo
                                            const std::optional<std::string>& password) {
     const std::string& path = *options.exportFile;
     const std::optional<std::string> key = password ? std::optional(passwordKey(*password)) : std::nullopt;
+    ExportSources sources{{}, [](const FileLocation& at) { return readTorrentFacts(at, FileKinds::regular).ok(); }};
+    for (const std::string& input : options.paths) sources.inputs.push_back(input == "-" ? "/dev/stdin" : input);
     switch (target.kind) {
     case ExportTarget::Kind::standardOutput:
-        return LinkExport::openInPlace(DescriptorWriter(STDOUT_FILENO), options.exportNames, key);
-    case ExportTarget::Kind::descriptor:
-        return LinkExport::openInPlace(DescriptorWriter(target.fd), options.exportNames, key);
+    case ExportTarget::Kind::descriptor: {
+        const int fd = target.kind == ExportTarget::Kind::standardOutput ? STDOUT_FILENO : target.fd;
+        if (writesOverTorrent(fd, path, sources)) return failure(ExportError::torrentFile);
+        return LinkExport::openInPlace(DescriptorWriter(fd), options.exportNames, key);
+    }
     case ExportTarget::Kind::inPlace:
         return LinkExport::openInPlace(path, options.exportNames, key);
     case ExportTarget::Kind::file:
         break;
     }
-    ExportSources sources{{}, [](const FileLocation& at) { return readTorrentFacts(at, FileKinds::regular).ok(); }};
-    for (const std::string& input : options.paths) sources.inputs.push_back(input == "-" ? "/dev/stdin" : input);
     return LinkExport::open(path, options.exportNames, key, sources);
 }
 
@@ -193,6 +196,25 @@ void reportExportFailure(const CliOptions& options, const Failure<ExportError>& 
 
 std::string countOf(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// What the run's inputs came to, for its last line on stderr.
+struct RunCounts {
+    std::size_t tried = 0;  // every input, named or found by a walk, and every folder that could not be read
+    std::size_t failed = 0;
+    std::size_t duplicates = 0;  // left out by --unique
+};
+
+// The summary: how many inputs failed of how many, and how many duplicates --unique left out;
+// nothing when neither happened.
+void writeSummary(const RunCounts& counts, std::ostream& err) {
+    if (counts.failed == 0 && counts.duplicates == 0) return;
+    err << "bt2magnet: ";
+    if (counts.failed > 0)
+        err << counts.failed << " of " << countOf(counts.tried, "input", "inputs") << " could not be converted";
+    if (counts.failed > 0 && counts.duplicates > 0) err << ", ";
+    if (counts.duplicates > 0) err << countOf(counts.duplicates, "duplicate", "duplicates") << " skipped";
+    err << '\n';
 }
 
 }  // namespace
@@ -231,7 +253,8 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
                                    : exportToStdout    ? "standard output"
                                                        : shown(*options.exportFile);
     const bool replacesFile = target.kind == ExportTarget::Kind::file;
-    std::size_t failedInputs = 0;
+    RunCounts counts;
+    SeenHashes seen;
     if (options.exportFile) {
         auto opened = openExport(options, target, password);
         if (!opened && opened.error().code == ExportError::torrentFile) {
@@ -248,7 +271,6 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
     int status = 0;
     bool outputFailed = false;
     ProgressLine progress(terminals.err ? &err : nullptr, progressTiming);
-    std::size_t done = 0;
     const unsigned jobs = options.jobs ? options.jobs : defaultJobCount();
     // The other formats do without what a json record shows besides the link.
     const TrackerUrls trackers = options.format == OutputFormat::json ? TrackerUrls::collectedWithMetainfo
@@ -257,13 +279,13 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
     OrderedConversion conversion(
         jobs, conversionWindow(jobs), trackers, [&](const ConversionInput& input, Conversion& result) {
             if (outputFailed) return;
-            progress.converted(++done);
+            progress.converted(++counts.tried);
             const auto fail = [&](const std::string& reason) {
                 const auto erased = progress.erased();
                 err << "bt2magnet: " << shown(input.path) << ": " << reason << '\n';
                 status = 1;
                 // The file will not be replaced: its temporary goes now rather than grow to the end.
-                if (++failedInputs == 1 && exported && replacesFile) exported->abandon();
+                if (++counts.failed == 1 && exported && replacesFile) exported->abandon();
             };
             if (!input.failure.empty() || !result) {
                 fail(input.failure.empty() ? describeLoadStatus(result.error()) : input.failure);
@@ -273,6 +295,10 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
             // What a record needs is had before its first byte is written: without it the record
             // fails whole, and the next one goes on.
             try {
+                if (options.unique && !seen.firstSight(facts)) {
+                    ++counts.duplicates;
+                    return;
+                }
                 if (!exported && terminals.out) {
                     // On a terminal each record shows as soon as it is written, in place of the
                     // progress line when that is on the same terminal.
@@ -282,7 +308,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
                 } else if (!exported) {
                     writeRecord(out, input.path, facts, options.format, options.fullLinks);
                     if (!out) outputFailed = true;
-                } else if (!exportFailure && !(replacesFile && failedInputs > 0)) {
+                } else if (!exportFailure && !(replacesFile && counts.failed > 0)) {
                     const std::string name = options.exportNames ? tableNameFromStored(facts.name) : std::string();
                     const RecordLink link(facts, options.fullLinks);
                     auto added = exported->add(name, [&link](TextSink piece) { link.write(piece); });
@@ -314,13 +340,21 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
     }
     conversion.finish();
     progress.stop();
-    if (outputFailed || !out.flush()) return reportWriteError(out, err);
+    // The summary is the last line, but for the one that says why the output or the export failed.
+    const auto summary = [&] {
+        if (!options.quiet) writeSummary(counts, err);
+    };
+    if (outputFailed || !out.flush()) {
+        summary();
+        return reportWriteError(out, err);
+    }
     if (exported) {
-        if ((replacesFile && failedInputs > 0) || exported->linkCount() == 0) {
+        if ((replacesFile && counts.failed > 0) || exported->linkCount() == 0) {
             exported->abandon();
+            summary();
             err << "bt2magnet: nothing written to " << exportName << ": "
-                << (failedInputs > 0 ? countOf(failedInputs, "input", "inputs") + " could not be converted"
-                                     : std::string("no torrent was converted"))
+                << (counts.failed > 0 ? countOf(counts.failed, "input", "inputs") + " could not be converted"
+                                      : std::string("no torrent was converted"))
                 << '\n';
             return 1;
         }
@@ -328,6 +362,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
             if (auto committed = exported->commit(); !committed) exportFailure = committed.error();
         }
         if (exportFailure) {
+            summary();
             // Standard output that cannot take the export is a write error like any other.
             if (exportToStdout && exportFailure->code == ExportError::cannotSave) {
                 err << "bt2magnet: write error: " << std::strerror(exportFailure->systemError) << '\n';
@@ -338,8 +373,10 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
         }
         if (const int error = exported->ownerError(); error != 0)
             err << "bt2magnet: " << exportName << ": owner not kept: " << std::strerror(error) << '\n';
-        err << "bt2magnet: saved " << countOf(exported->linkCount(), "link", "links") << " to " << exportName
-            << (password ? " (encrypted)" : "") << '\n';
+        if (!options.quiet)
+            err << "bt2magnet: saved " << countOf(exported->linkCount(), "link", "links") << " to " << exportName
+                << (password ? " (encrypted)" : "") << '\n';
     }
+    summary();
     return status;
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include <iostream>
+#include <new>
 #include <ostream>
 
 namespace {
@@ -41,7 +42,14 @@ int main(int argc, char** argv) {
     std::ostream out(&outBuffer);
     std::ostream err(&errBuffer);
     err << std::unitbuf;  // messages go out as they are written, as on any stderr
-    const int status = runCli(argc, argv, out, err, {isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1});
+    int status = 1;
+    try {
+        status = runCli(argc, argv, out, err, {isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1});
+    } catch (const std::bad_alloc&) {
+        // Memory a record needs fails that record alone; this is memory the run itself needed (a
+        // folder's listing, a message). What was printed stays, an export's temporary is gone.
+        err << "bt2magnet: out of memory\n";
+    }
     err.flush();
     return status;
 }

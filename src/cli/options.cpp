@@ -22,6 +22,8 @@ const char* const kCliUsage =
     "                               info_hash_v2 (BitTorrent v2), magnet, total_length,\n"
     "                               file_count; path_bytes and name_bytes (base64) when\n"
     "                               the path or name is not UTF-8\n"
+    "                        With --export: links or named only (for tsv and json,\n"
+    "                        redirect standard output to the file instead)\n"
     "  --full-links          full magnet links: besides the info hash (btih, and btmh for\n"
     "                        BitTorrent v2) the name (dn), total length (xl) and every\n"
     "                        tracker (tr), for sharing beyond DHT; in every format and --export\n"
@@ -33,7 +35,7 @@ const char* const kCliUsage =
     "                        of the inputs, or one that reads as a torrent: nothing converted,\n"
     "                        status 2). '-' writes to standard output (use it with >FILE\n"
     "                        to write into a file in place); a FIFO or device is written to\n"
-    "  --names               with --export: write each line as [name]link\n"
+    "  --names               with --export: write each line as [name]link (as --format named)\n"
     "  --password-file F     with --export: encrypt the file (RC4) with the first line of F;\n"
     "                        with --decrypt: the password to decrypt with ('-' reads stdin;\n"
     "                        only the first line counts, without its line break)\n"
@@ -41,8 +43,12 @@ const char* const kCliUsage =
     "                        (a value holding a line break is refused)\n"
     "  --decrypt FILE        print the text of an exported (encrypted) link file ('-': stdin)\n"
     "  -j, --jobs N          convert on N threads (default: one per processor core)\n"
+    "  --unique              leave out a torrent whose info hash came before in the run\n"
+    "                        (the first one is kept), in the output and in --export\n"
+    "  -q, --quiet           no summary line and no 'saved N links' line; errors are\n"
+    "                        still named\n"
     "  -h, --help            show this help\n"
-    "  --version             show the version\n"
+    "  -V, --version         show the version\n"
     "  --                    every argument after it is a PATH\n"
     "\n"
     "Examples:\n"
@@ -56,15 +62,23 @@ const char* const kCliUsage =
     "                                             an encrypted link file with names\n"
     "  bt2magnet --decrypt links.txt --password-env LINK_PASSWORD\n"
     "                                             the text of that file again\n"
+    "  bt2magnet -q --unique --export all.txt --format named ~/Downloads ~/Backup\n"
+    "                                             one named line per torrent, silently\n"
     "\n"
     "A BitTorrent v2-only torrent gets a magnet:?xt=urn:btmh:1220... link (SHA-256).\n"
+    "\n"
+    "When an input could not be converted, the last line on stderr says how many of how\n"
+    "many: 'bt2magnet: N of M inputs could not be converted' (M counts every file tried,\n"
+    "named or found in a folder), followed by ', K duplicates skipped' when --unique left\n"
+    "some out; with --unique and no failure that line is 'bt2magnet: K duplicates\n"
+    "skipped'. Only the line saying why an export or the output failed comes after it.\n"
     "\n"
     "Exit status:\n"
     "  0  every input was a readable torrent and all output was written\n"
     "  1  some input was not a readable torrent or could not be reached (each one is named\n"
     "     on stderr with the reason), or the output or the export could not be written\n"
     "  2  usage error: unknown option, missing value, bad password setting, an export\n"
-    "     that would write over a torrent file\n"
+    "     that would write over a torrent file, --format tsv or json with --export\n"
     "\n"
     "Passwords are never taken on the command line, where other users could read them.\n"
     "Names and paths on stderr show control characters and bytes that are not UTF-8 as \\xHH.\n";
@@ -83,6 +97,8 @@ enum LongOption : int {
     jobs,
     help,
     version,
+    quiet,
+    unique,
     password
 };
 
@@ -97,6 +113,8 @@ constexpr option kOptions[] = {
     {"jobs", required_argument, nullptr, LongOption::jobs},
     {"help", no_argument, nullptr, LongOption::help},
     {"version", no_argument, nullptr, LongOption::version},
+    {"quiet", no_argument, nullptr, LongOption::quiet},
+    {"unique", no_argument, nullptr, LongOption::unique},
     // Only to say why it is not there.
     {"password", optional_argument, nullptr, LongOption::password},
     {nullptr, 0, nullptr, 0},
@@ -125,6 +143,12 @@ std::string checkCombination(const CliOptions& options) {
     if (options.paths.empty()) return "no PATH given";
     if ((password || options.exportNames) && !options.exportFile)
         return "--names, --password-file and --password-env need --export (or --decrypt)";
+    if (options.exportFile && (options.format == OutputFormat::tsv || options.format == OutputFormat::json))
+        return std::string("--export writes link files, not --format ") +
+               (options.format == OutputFormat::tsv ? "tsv" : "json") +
+               "; redirect standard output to the file instead (>FILE)";
+    if (options.exportNames && options.formatGiven && options.format == OutputFormat::links)
+        return "--names asks for named lines, --format links for bare links: give one of them";
     return {};
 }
 
@@ -136,7 +160,7 @@ Result<CliOptions, std::string> parseCliOptions(int argc, char** argv) {
     ::opterr = 0;
     ::optind = 0;
     for (;;) {
-        const int code = ::getopt_long(argc, argv, ":j:h", kOptions, nullptr);
+        const int code = ::getopt_long(argc, argv, ":j:hVq", kOptions, nullptr);
         if (code == -1) break;
         // For messages: a long option (optopt 0 when unknown, else its code) came whole in the
         // argument before optind, "--name[=value]"; a short one is the character in optopt.
@@ -153,8 +177,16 @@ Result<CliOptions, std::string> parseCliOptions(int argc, char** argv) {
         case LongOption::help:
             options.help = true;
             break;
+        case 'V':
         case LongOption::version:
             options.version = true;
+            break;
+        case 'q':
+        case LongOption::quiet:
+            options.quiet = true;
+            break;
+        case LongOption::unique:
+            options.unique = true;
             break;
         case LongOption::names:
             options.exportNames = true;
@@ -168,6 +200,7 @@ Result<CliOptions, std::string> parseCliOptions(int argc, char** argv) {
                 return failure("unknown format '" + std::string(::optarg) + "' (links, named, tsv or json)");
             }
             options.format = *format;
+            options.formatGiven = true;
             break;
         }
         case LongOption::exportFile:
@@ -201,5 +234,7 @@ Result<CliOptions, std::string> parseCliOptions(int argc, char** argv) {
     for (int i = ::optind; i < argc; ++i) options.paths.emplace_back(argv[i]);
     if (options.help || options.version) return options;
     if (std::string wrong = checkCombination(options); !wrong.empty()) return failure(std::move(wrong));
+    // The export's lines are bare links or named ones: --format named asks for the latter as --names does.
+    if (options.exportFile && options.format == OutputFormat::named) options.exportNames = true;
     return options;
 }

@@ -54,33 +54,32 @@ OrderedConversion::~OrderedConversion() {
     workers_.clear();  // joins them
 }
 
-// Only the facts the command line prints: no dates or file paths to build. Without room for the
-// run's results, each of its inputs fails as out of memory. Results that keep keptLimit_ bytes end
-// the run early: the inputs after them are left for the next call.
-std::vector<Conversion> OrderedConversion::convertRun(std::size_t first, std::size_t count) const {
-    std::vector<Conversion> results;
+// Only the facts the command line prints: no dates or file paths to build. The results are set in
+// their slots, which needs no memory, so that a run without room for its requests still gives each
+// of its inputs a result: out of memory.
+std::size_t OrderedConversion::convertRun(std::size_t first, std::size_t count) {
+    const auto slot = [this, first](std::size_t i) -> Slot& { return slots_[(first + i) % slots_.size()]; };
+    std::size_t done = 0;
     try {
         std::vector<FactsRequest> requests;
-        for (std::size_t i = first; i < first + count; ++i) {
-            const ConversionInput& input = slots_[i % slots_.size()].input;
+        for (std::size_t i = 0; i < count; ++i) {
+            const ConversionInput& input = slot(i).input;
             if (input.failure.empty()) requests.push_back({input.location, input.kinds});
         }
         std::vector<Conversion> facts = readManyTorrentFacts(requests, trackers_, keptLimit_);
-        results.reserve(count);
         auto next = facts.begin();
-        for (std::size_t i = first; i < first + count; ++i) {
-            if (!slots_[i % slots_.size()].input.failure.empty())
-                results.emplace_back(failure(LoadError::cannotOpen));
+        for (; done < count; ++done) {
+            if (!slot(done).input.failure.empty())
+                slot(done).result.emplace(failure(LoadError::cannotOpen));
             else if (next != facts.end())
-                results.push_back(std::move(*next++));
+                slot(done).result.emplace(std::move(*next++));
             else
                 break;
         }
     } catch (const std::bad_alloc&) {
-        results.clear();
-        results.resize(count, failure(LoadError::outOfMemory));
+        for (; done < count; ++done) slot(done).result.emplace(failure(LoadError::outOfMemory));
     }
-    return results;
+    return done;
 }
 
 std::size_t OrderedConversion::runLength(std::size_t first, std::size_t count) const {
@@ -106,14 +105,21 @@ void OrderedConversion::add(ConversionInput input) {
     if (added_ - taken_ == kRunLength || (mayWait && added_ - taken_ > 1)) workAdded_.notify_one();
 }
 
+// The results converted are kept in their slots until handed over, so that when the consumer
+// throws, the next call goes on with them rather than reading their inputs again (a pipe can be
+// read only once).
 void OrderedConversion::convertAndConsumeInline() {
     while (consumed_ < added_) {
-        if (idle_) idle_();
-        std::vector<Conversion> results = convertRun(consumed_, runLength(consumed_, added_ - consumed_));
-        for (Conversion& result : results) {
-            const ConversionInput input = std::move(slots_[consumed_++ % slots_.size()].input);
-            consume_(input, result);
+        Slot& slot = slots_[consumed_ % slots_.size()];
+        if (!slot.result) {
+            if (idle_) idle_();
+            convertRun(consumed_, runLength(consumed_, added_ - consumed_));
         }
+        Conversion result = std::move(*slot.result);
+        slot.result.reset();
+        const ConversionInput input = std::move(slot.input);
+        ++consumed_;
+        consume_(input, result);
     }
 }
 
@@ -141,24 +147,24 @@ void OrderedConversion::work() {
         if (taken_ == added_ || dropping_) return;
         // Results that keep much wait for their turn: none are added to them until they have gone.
         // (The results the consumer waits for are in runs already taken.)
-        if (kept_ >= keptLimit_) {
-            waitForConsumer(lock, [&] { return kept_ < keptLimit_; });
+        if (keepsTooMuch()) {
+            waitForConsumer(lock, [&] { return !keepsTooMuch(); });
             if (dropping_) return;
             continue;
         }
         const std::size_t first = taken_;
         const std::size_t count = runLength(taken_, added_ - taken_);
         taken_ += count;
-        // These slots are not touched by anyone else until their results are there and handed over.
+        // These slots are not touched by anyone else until they are ready and handed over.
         for (std::size_t done = 0; done < count;) {
             lock.unlock();
-            std::vector<Conversion> results = convertRun(first + done, count - done);
+            const std::size_t converted = convertRun(first + done, count - done);
             lock.lock();
-            for (Conversion& result : results) {
-                Slot& slot = slots_[(first + done++) % slots_.size()];
-                slot.kept = result ? keptBytes(*result) : 0;
+            for (const std::size_t end = done + converted; done < end; ++done) {
+                Slot& slot = slots_[(first + done) % slots_.size()];
+                slot.kept = *slot.result ? keptBytes(**slot.result) : 0;
                 kept_ += slot.kept;
-                slot.result = std::move(result);
+                slot.ready = true;
             }
             resultsReady_.notify_all();
             // Cut short by what its results keep: the rest of the run once they have been handed over.
@@ -179,19 +185,20 @@ void OrderedConversion::waitForConsumer(std::unique_lock<std::mutex>& lock, cons
 
 void OrderedConversion::consumeNext(std::unique_lock<std::mutex>& lock) {
     Slot& slot = slots_[consumed_ % slots_.size()];
-    if (!slot.result && idle_) {
+    if (!slot.ready && idle_) {
         lock.unlock();
         idle_();
         lock.lock();
     }
-    if (!slot.result) {
+    if (!slot.ready) {
         consumerWaiting_ = true;
         workAdded_.notify_all();
-        resultsReady_.wait(lock, [&] { return slot.result.has_value(); });
+        resultsReady_.wait(lock, [&] { return slot.ready; });
         consumerWaiting_ = false;
     }
     Conversion result = std::move(*slot.result);
     slot.result.reset();
+    slot.ready = false;
     kept_ -= slot.kept;
     const ConversionInput input = std::move(slot.input);
     ++consumed_;

@@ -3,9 +3,10 @@
 #include "convert/magnet_links.h"
 #include "io/folder_walk.h"
 #include "kernel/text_encoding.h"
+#include "torrent/load_reason.h"
 #include "torrent/torrent_file_info.h"
 
-#include <optional>
+#include <algorithm>
 
 namespace {
 
@@ -16,12 +17,11 @@ constexpr const char* kConvertingFile = "正在转换BT： ";
 constexpr const char* kAllFoldersSearched = "  路径下的所有目录搜索完毕 ";
 constexpr const char* kAllFilesConverted = "  路径下的所有BT文件转换完毕 ";
 constexpr const char* kFinishedCaption = "转换结束";
-constexpr const char* kDroppedItemsConverted = " 个项目已转换完毕";
 
 // The desktop's side of the walk: progress on the labels, events handled at the start of every
 // folder and before every file, unreadable folders passed over in silence. Files that are not
-// regular (FIFOs, devices) are never opened, so none can hang the batch: they are skipped like any
-// file that is not a torrent.
+// regular (FIFOs, devices) are never opened, so none can hang the batch: they are skipped as
+// "不是普通文件".
 class BatchVisitor final : public FolderVisitor {
 public:
     BatchVisitor(ConversionContext& context, SkippedFiles& skipped) : context_(context), skipped_(skipped) {}
@@ -32,37 +32,39 @@ public:
     }
     void enterFolder(const std::string& folder) override { context_.folderLabel.setText(kSearchingFolder + folder); }
     void torrentFile(const FoundFile& file) override {
-        convert(file.path, file.kind == FoundFile::Kind::notRegular ? std::nullopt : std::optional(file.location()));
+        if (file.kind == FoundFile::Kind::notRegular)
+            skipped_.add(file.path, LoadError::notRegular);  // never opened
+        else
+            convert(file.path, file.location());
     }
     void unreadableFolder(const std::string&, int) override {}
     // A file the user named (dropped, or given at start-up): read by its path.
     void namedFile(const std::string& path) { convert(path, FileLocation{path}); }
 
 private:
-    // Converts the file where `location` says, or counts it as skipped (none: never to be opened).
-    void convert(const std::string& path, const std::optional<FileLocation>& location) {
-        if (location) {
-            context_.fileLabel.setText(kConvertingFile + path);
-            if (convertFoundTorrent(context_.tables, path, *location) == LoadError::none) return;
-        }
-        ++skipped_.count;
-        if (skipped_.firstPaths.size() < kSkippedPathsShown) skipped_.firstPaths.push_back(path);
+    void convert(const std::string& path, const FileLocation& location) {
+        context_.fileLabel.setText(kConvertingFile + path);
+        if (const LoadError error = convertFoundTorrent(context_.tables, path, location); error != LoadError::none)
+            skipped_.add(path, error);
     }
 
     ConversionContext& context_;
     SkippedFiles& skipped_;
 };
 
-// What the completion box adds about files that are not torrents; empty when there were none.
+// What the completion box adds about the files passed over; empty when there were none.
 std::string skippedReport(const SkippedFiles& skipped) {
     if (skipped.count == 0) return {};
-    std::string report = "\r\n其中 " + std::to_string(skipped.count) + " 个文件不是有效的BT种子，已跳过：";
-    for (const std::string& path : skipped.firstPaths) report += "\r\n" + path;
-    if (skipped.count > skipped.firstPaths.size()) report += "\r\n……";
+    std::string report = "\r\n其中 " + std::to_string(skipped.count) + " 个文件已跳过：";
+    for (const SkippedFiles::Group& group : skipped.groups) {
+        report += "\r\n" + group.reason + "（" + std::to_string(group.count) + " 个）：";
+        for (const std::string& path : group.paths) report += "\r\n" + path;
+        if (group.count > group.paths.size()) report += "\r\n……";
+    }
     return report;
 }
 
-// Every batch, chosen or dropped, ends in this one box, naming the files it skipped.
+// Every batch, chosen, dropped or named at start-up, ends in this one box, naming the files it skipped.
 void reportBatchEnd(ConversionContext& context, const std::string& text, const SkippedFiles& skipped) {
     context.messages.showMessage(text + skippedReport(skipped), kFinishedCaption);
 }
@@ -107,7 +109,19 @@ void convertTorrentFolder(ConversionContext& context) {
     reportFolderConverted(context, skipped);
 }
 
-void convertDroppedItems(ConversionContext& context, const std::vector<std::string>& items) {
+void SkippedFiles::add(const std::string& path, LoadError error) {
+    std::string reason = loadReasonText(error);
+    auto group = std::ranges::find(groups, reason, &Group::reason);
+    if (group == groups.end()) group = groups.insert(groups.end(), Group{std::move(reason), 0, {}});
+    ++count;
+    ++group->count;
+    if (pathsKept < kSkippedPathsShown) {
+        group->paths.push_back(path);
+        ++pathsKept;
+    }
+}
+
+void convertNamedItems(ConversionContext& context, const std::vector<std::string>& items, ItemsFrom from) {
     if (items.empty()) return;
     context.tables.links.clear();
     context.tables.sources.clear();
@@ -127,7 +141,13 @@ void convertDroppedItems(ConversionContext& context, const std::vector<std::stri
     if (onlyFolder) {
         context.searchRootPath = items.front();
         reportFolderConverted(context, skipped);
-    } else {
-        reportBatchEnd(context, "拖放的 " + std::to_string(items.size()) + kDroppedItemsConverted, skipped);
+        return;
     }
+    // The labels say what the batch did, not which folder and file it happened to see last.
+    const std::string count = std::to_string(items.size());
+    const std::string done =
+        from == ItemsFrom::drop ? "拖放的 " + count + " 个项目已转换完毕" : "已转换 " + count + " 个项目";
+    context.folderLabel.setText(done);
+    context.fileLabel.setText(skipped.count == 0 ? "" : "其中 " + std::to_string(skipped.count) + " 个文件已跳过");
+    reportBatchEnd(context, done, skipped);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 #include <utility>
 
 namespace {
@@ -48,6 +49,19 @@ bool isTorrentFile(const std::string& path, const WriteTarget& target, const Exp
 }
 
 }  // namespace
+
+bool writesOverTorrent(int fd, const std::string& path, const ExportSources& sources) {
+    if (path != "-" && isTorrentFileName(lastComponent(path))) return true;
+    WriteTarget target;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    target.file = info;
+    for (const std::string& input : sources.inputs) {
+        if (isFileFound(input, target)) return true;
+    }
+    // Read through a descriptor of our own: the caller's may be open for writing only.
+    return sources.readsAsTorrent && sources.readsAsTorrent(FileLocation{"/proc/self/fd/" + std::to_string(fd)});
+}
 
 LinkExport::LinkExport(Writer writer, bool withNames, const std::optional<std::string>& key, std::string buffer)
     : writer_(std::move(writer)), withNames_(withNames), buffer_(std::move(buffer)) {

@@ -3,7 +3,6 @@
 #include "notice/notice_fetch.h"
 #include "notice/notice_pages.h"
 
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -15,14 +14,6 @@ constexpr const char* kBannerPagePath = "/raze1.html";
 std::string pageAddress(const NoticeServer& server, const char* path) { return "http://" + server.host + path; }
 
 }  // namespace
-
-NoticeServer noticeServerFromEnvironment() {
-    const char* fromEnvironment = std::getenv("BT2MAGNET_NOTICE_HOST");
-    if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
-        return {fromEnvironment};
-    }
-    return {BT2MAGNET_NOTICE_HOST};
-}
 
 void fetchNoticeAndBanner(const NoticeServer& server, NoticeSink& sink) {
     std::string notice = noticeText(httpGet(pageAddress(server, kNoticePagePath), kNoticePageLimit));

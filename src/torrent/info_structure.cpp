@@ -14,6 +14,14 @@ bool holdsOnlyStrings(const BencodeValue& list) {
     return onlyStrings;
 }
 
+// A file's path: a list of at least one string and nothing else.
+bool isPath(const BencodeValue& path) {
+    if (!path.isList()) return false;
+    bool hasComponent = false;
+    path.forEachItem([&hasComponent](const BencodeValue&) { hasComponent = true; });
+    return hasComponent && holdsOnlyStrings(path);
+}
+
 // Adds a non-negative integer length to `total`; false when it is none or the sum leaves 63 bits.
 bool addLength(const BencodeValue& length, std::int64_t& total) {
     if (!length.isInteger() || length.integer() < 0) return false;
@@ -26,10 +34,7 @@ LoadError addFileEntry(const BencodeValue& entry, InfoFiles& files) {
     if (!entry.isDictionary()) return LoadError::invalidFiles;
     const FileEntryFields fields = fileEntryFields(entry);
     if (!addLength(fields.length, files.totalLength)) return LoadError::invalidLength;
-    if (!fields.path.isList()) return LoadError::invalidPath;
-    bool hasComponent = false;
-    fields.path.forEachItem([&hasComponent](const BencodeValue&) { hasComponent = true; });
-    if (!hasComponent || !holdsOnlyStrings(fields.path)) return LoadError::invalidPath;
+    if (!isPath(fields.path)) return LoadError::invalidPath;
     const bool symlink = fields.attr.isString() && fields.attr.bytes().find('l') != std::string_view::npos;
     if (symlink && fields.symlinkPath.isList() && !holdsOnlyStrings(fields.symlinkPath))
         return LoadError::invalidSymlinkPath;
@@ -94,14 +99,18 @@ Result<InfoFiles, LoadError> fileTreeFiles(const BencodeValue& info) {
 
 FileEntryFields fileEntryFields(const BencodeValue& entry) {
     FileEntryFields fields;
-    entry.forEachEntry([&fields](const BencodeValue& key, const BencodeValue& value) {
+    BencodeValue utf8Path;
+    entry.forEachEntry([&](const BencodeValue& key, const BencodeValue& value) {
         BencodeValue* slot = key.isKey("length")         ? &fields.length
                              : key.isKey("path")         ? &fields.path
+                             : key.isKey("path.utf-8")   ? &utf8Path
                              : key.isKey("attr")         ? &fields.attr
                              : key.isKey("symlink path") ? &fields.symlinkPath
                                                          : nullptr;
         if (slot && !*slot) *slot = value;
     });
+    // Clients take a file's "path.utf-8" where its "path" is unusable (some makers write only it).
+    if (!isPath(fields.path) && isPath(utf8Path)) fields.path = utf8Path;
     return fields;
 }
 

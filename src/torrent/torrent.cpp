@@ -284,8 +284,9 @@ Result<TorrentFacts, LoadError> readTorrentFacts(const FileLocation& location, F
 }
 
 std::size_t keptBytes(const TorrentFacts& facts) {
+    // A short address costs its string besides its characters.
     std::size_t bytes = facts.name.size();
-    for (const std::string& tracker : facts.trackers) bytes += tracker.size();
+    for (const std::string& tracker : facts.trackers) bytes += sizeof tracker + tracker.size();
     if (facts.createdBy) bytes += facts.createdBy->size();
     if (facts.comment) bytes += facts.comment->size();
     return bytes;

@@ -182,11 +182,11 @@ private slots:
         c.batchButton->click();
         QCOMPARE(answerer.pending(), 0u);
         QCOMPARE(messages.size(), 1u);
-        QCOMPARE(
-            messages[0].text,
-            folder +
-                QStringLiteral("\r\n  路径下的所有BT文件转换完毕 \r\n其中 3 个文件不是有效的BT种子，已跳过：\r\n") +
-                bad[0] + QStringLiteral("\r\n") + bad[1] + QStringLiteral("\r\n") + bad[2]);
+        // Each skipped file under its reason, as the single conversion names it.
+        QString skipped;
+        for (int i = 0; i < 3; ++i) skipped += QStringLiteral("\r\n%1（1 个）：\r\n%2").arg(reasons[i], bad[i]);
+        QCOMPARE(messages[0].text,
+                 folder + QStringLiteral("\r\n  路径下的所有BT文件转换完毕 \r\n其中 3 个文件已跳过：") + skipped);
         QCOMPARE(messages[0].caption, QStringLiteral("转换结束"));
         // Row i of both tables is the same file; only the torrents have rows.
         QCOMPARE(rows(*c.sourceList), 2);
@@ -411,7 +411,7 @@ private slots:
             QTest::mouseClick(c.batchButton, Qt::LeftButton);
             QTest::mouseClick(c.singleButton, Qt::LeftButton);
             during.dropTaken = drop(program.window(), {QUrl::fromLocalFile(other)});
-            during.itemsTaken = program.window().convertItems({other});
+            during.itemsTaken = program.window().convertItems({other}, ItemsFrom::commandLine);
             QCoreApplication::processEvents();  // where a drop's batch would start
             during.rowsAfter = rows(*c.linkTable);
         });

@@ -1,4 +1,6 @@
 #include "app/help_window.h"
+
+#include "app/contact_details.h"
 #include "app/help_texts.h"
 
 #include <QApplication>
@@ -16,32 +18,29 @@ QString line(int indent, const char* content) { return QString(indent, u' ') + Q
 QString equalsSigns(int count) { return QString(count, u'='); }
 QString blanks(int count) { return QString(count, u' '); }
 
-// Lines 3 and 7 to 9 of the about text are this project's own; the test masks them after
-// checking their form.
+// Line 3 of the about text is this project's own; the test masks it after checking its form.
 const QString kFreeLine = QStringLiteral("<free>");
 
-QStringList aboutLines() {
-    return {
-        "",
-        line(0, "关于我们："),
-        kFreeLine,
-        "",
-        equalsSigns(48),
-        line(0, "联系方式："),
-        kFreeLine,
-        kFreeLine,
-        kFreeLine,
-        equalsSigns(49),
-        line(0, "本次更新内容："),
-        line(4, "1、添加了批量保存到文件的功能以方便磁力链接的长期保存"),
-        line(4, "2、添加了磁力链接的加密功能，为了保护部分用户的隐私问题"),
-        line(4, "3、添加了批量导出时添加链接名称功能，方便用以后对链接的查找和管理。"),
-        line(4, "5、修改里已知的所有BUG"),
-        equalsSigns(50),
-        line(1, "PS："),
-        line(4, "你的支持是我们所有编程和开发者的动力！"),
-        "",
-    };
+QString qs(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+// Under "联系方式：" one line for each contact detail that is set, and none for the others.
+QStringList aboutLines(const ContactDetails& contacts = builtInContactDetails()) {
+    QStringList lines = {"", line(0, "关于我们："), kFreeLine, "", equalsSigns(48), line(0, "联系方式：")};
+    if (!contacts.homepage.empty()) lines << line(4, "主页：") + qs(contacts.homepage);
+    if (!contacts.chatGroup.empty()) lines << line(4, "交流群：") + qs(contacts.chatGroup);
+    if (!contacts.email.empty()) lines << line(4, "电子邮件：") + qs(contacts.email);
+    return lines + QStringList{
+                       equalsSigns(49),
+                       line(0, "本次更新内容："),
+                       line(4, "1、添加了批量保存到文件的功能以方便磁力链接的长期保存"),
+                       line(4, "2、添加了磁力链接的加密功能，为了保护部分用户的隐私问题"),
+                       line(4, "3、添加了批量导出时添加链接名称功能，方便用以后对链接的查找和管理。"),
+                       line(4, "5、修改里已知的所有BUG"),
+                       equalsSigns(50),
+                       line(1, "PS："),
+                       line(4, "你的支持是我们所有编程和开发者的动力！"),
+                       "",
+                   };
 }
 
 QStringList makingLinksLines() {
@@ -136,19 +135,12 @@ QStringList decryptionLines() {
     };
 }
 
-// Checks the form of the about text's own lines and masks them; other texts come back as they are.
+// Checks the form of the about text's own line and masks it; other texts come back as they are.
+// The line names the program and its version, then its authors.
 QStringList maskFreeLines(QStringList lines) {
-    if (lines.size() != 19 || lines[1] != line(0, "关于我们：")) return lines;
-    const QString authorStart = line(3, "翎川BT磁力转换器");
+    if (lines.size() < 3 || lines[1] != line(0, "关于我们：")) return lines;
+    const QString authorStart = line(3, "翎川BT磁力转换器（版本 2.0.0）");
     if (lines[2].startsWith(authorStart) && lines[2].size() > authorStart.size()) lines[2] = kFreeLine;
-    // A home page, a chat number and an e-mail address, none of them real.
-    const QRegularExpression contacts[] = {
-        QRegularExpression(QStringLiteral("^    \\S.*https://([a-z0-9-]+\\.)*example\\.com/?$")),
-        QRegularExpression(QStringLiteral("^    \\S.*：0+$")),
-        QRegularExpression(QStringLiteral("^    \\S.*：[a-z0-9.]+@example\\.com$")),
-    };
-    for (int i = 0; i < 3; ++i)
-        if (contacts[i].match(lines[6 + i]).hasMatch()) lines[6 + i] = kFreeLine;
     return lines;
 }
 
@@ -169,8 +161,6 @@ QTreeWidgetItem* topicItem(const HelpWindow& window, const QString& title) {
                            ->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
     return items.size() == 1 ? items.constFirst() : nullptr;
 }
-
-QString qs(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 }  // namespace
 
@@ -307,6 +297,42 @@ private slots:
         QCOMPARE(helpTopicText("关于"), nullptr);
         QCOMPARE(helpTopicText(""), nullptr);
         QCOMPARE(helpTopicText("关于我们"), &aboutText());
+    }
+
+    // Each contact line is there only when its detail is set; unset ones leave no trace.
+    void aboutTextShowsTheContactDetailsThatAreSet_data() {
+        QTest::addColumn<QString>("homepage");
+        QTest::addColumn<QString>("chatGroup");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("none") << QString() << QString() << QString();
+        QTest::newRow("all three") << "https://bt2magnet.org/"
+                                   << "123456"
+                                   << "team@bt2magnet.org";
+        QTest::newRow("home page only") << "https://bt2magnet.org/" << QString() << QString();
+        QTest::newRow("chat group only") << QString() << "123456" << QString();
+        QTest::newRow("e-mail only") << QString() << QString() << "team@bt2magnet.org";
+    }
+    void aboutTextShowsTheContactDetailsThatAreSet() {
+        QFETCH(QString, homepage);
+        QFETCH(QString, chatGroup);
+        QFETCH(QString, email);
+        const std::string values[] = {homepage.toStdString(), chatGroup.toStdString(), email.toStdString()};
+        const ContactDetails contacts{values[0], values[1], values[2]};
+        const QString text = qs(aboutText(contacts));
+        compareLines(maskFreeLines(text.split(QStringLiteral("\r\n"))), aboutLines(contacts));
+    }
+
+    // The program as built here: its window shows the details the build sets and nothing made up.
+    void aboutTextHoldsNoPlaceholders() {
+        showHelpWindow(slot_);
+        QVERIFY(QTest::qWaitForWindowExposed(slot_));
+        const QString shown = textBox(*slot_)->toPlainText();
+        for (const char* placeholder : {"example.com", "000000"})
+            QVERIFY2(!shown.contains(QLatin1String(placeholder)), placeholder);
+        const ContactDetails& built = builtInContactDetails();
+        QCOMPARE(shown.contains(QStringLiteral("主页：")), !built.homepage.empty());
+        QCOMPARE(shown.contains(QStringLiteral("交流群：")), !built.chatGroup.empty());
+        QCOMPARE(shown.contains(QStringLiteral("电子邮件：")), !built.email.empty());
     }
 
     void opensWithTheAboutText() {

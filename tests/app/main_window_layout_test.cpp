@@ -3,6 +3,7 @@
 
 #include "support/gui_fixture.h"
 
+#include "app/contact_details.h"
 #include "app/title_strip.h"
 #include "app/ui_colours.h"
 
@@ -24,6 +25,15 @@ const QColor kStrip(48, 151, 204);
 const QColor kGreen(0, 255, 0);
 const QColor kRed(255, 0, 0);
 constexpr int kTextTolerance = 60;  // smoothed text: the core of a stroke comes near its colour
+
+// The thank-you line ends after the thanks unless the build names a chat group.
+const QString kThanks = QStringLiteral("感谢使用翎川BT转磁力链接工具");
+const QString kThanksAsBuilt =
+    builtInContactDetails().chatGroup.empty()
+        ? kThanks
+        : kThanks + QStringLiteral("              欢迎加入影视交流群：") +
+              QString::fromUtf8(builtInContactDetails().chatGroup.data(),
+                                static_cast<qsizetype>(builtInContactDetails().chatGroup.size()));
 
 }  // namespace
 
@@ -68,10 +78,7 @@ private slots:
             {"超级列表框1", c.sourceList, {5, 180, 672, 132}, {}},
             {"透明标签1", c.arrowLabel, {219, 315, 192, 16}, QStringLiteral("↓↓↓转换后的磁力链接地址↓↓↓")},
             {"超级列表框2", c.linkTable, {5, 332, 672, 132}, {}},
-            {"透明标签4",
-             c.thanksLabel,
-             {8, 466, 687, 16},
-             QStringLiteral("感谢使用翎川BT转磁力链接工具              欢迎加入影视交流群：000000")},
+            {"透明标签4", c.thanksLabel, {8, 466, 687, 16}, kThanksAsBuilt},
         };
         for (const Case& test : cases) {
             QVERIFY2(test.widget->isVisible(), test.name);
@@ -90,6 +97,14 @@ private slots:
         QVERIFY(!c.namesCheckBox->isChecked());
         QVERIFY(c.notice->isReadOnly());
         QCOMPARE(c.notice->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+
+    // With a chat group the line invites to it after fourteen spaces; without one it ends after the thanks.
+    void thanksLineNamesTheChatGroupOnlyWhenSet() {
+        QCOMPARE(thanksLine(ContactDetails{}), kThanks);
+        QCOMPARE(thanksLine(ContactDetails{"https://bt2magnet.org/", "", "team@bt2magnet.org"}), kThanks);
+        QCOMPARE(thanksLine(ContactDetails{"", "123456", ""}),
+                 QStringLiteral("感谢使用翎川BT转磁力链接工具              欢迎加入影视交流群：123456"));
     }
 
     void colourScheme() {

@@ -31,6 +31,11 @@ class TitleStripTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The project's version, as the strip shows it.
+    void titleNamesTheProgramAndItsVersion() {
+        QCOMPARE(TitleStrip::title(), QStringLiteral("翎川BT转磁力链接工具 V2.0"));
+    }
+
     void normalDrawing() {
         TestProgram program;
         TitleStrip& strip = *program.controls().strip;

@@ -140,12 +140,14 @@ TEST(Cli, UnreadableInputsAreNamedOnStderrAndGiveStatusOne) {
         const auto result = run({fixture("mktorrent_single.torrent"), c.path});
         EXPECT_EQ(result.status, 1) << c.path;
         EXPECT_EQ(result.out, link(kSingle) + "\n") << c.path;
-        EXPECT_EQ(result.err, "bt2magnet: " + c.path + ": " + c.reason + "\n");
+        EXPECT_EQ(result.err,
+                  "bt2magnet: " + c.path + ": " + c.reason + "\nbt2magnet: 1 of 2 inputs could not be converted\n");
     }
     const auto sparse = dir.path() / "x.torrent";
     std::ofstream(sparse) << 'd';
     ASSERT_EQ(truncate(sparse.c_str(), 4LL << 30), 0);
-    EXPECT_EQ(run({sparse}).err, "bt2magnet: " + sparse.string() + ": too large (over 64 MiB)\n");
+    EXPECT_EQ(run({sparse}).err, "bt2magnet: " + sparse.string() +
+                                     ": too large (over 64 MiB)\nbt2magnet: 1 of 1 input could not be converted\n");
 }
 
 const std::string kHybridV1 = "eadcd2cb41568c7d2563790f794041553671d0fb";  // libtorrent's hashes of the fixtures
@@ -373,27 +375,152 @@ TEST(Cli, UsageErrorsGiveStatusTwo) {
 TEST(Cli, HelpShowsEveryOptionWithExamples) {
     const auto help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option :
-         {"--format", "links", "named", "tsv", "json", "--full-links", "--export", "--names", "--password-file",
-          "--password-env", "--decrypt", "--jobs", "--help", "--version", "Examples:"})
+    for (const char* option : {"--format", "links", "named", "tsv", "json", "--full-links", "--export", "--names",
+                               "--password-file", "--password-env", "--decrypt", "--jobs", "--unique", "--quiet", "-q,",
+                               "--help", "-V,", "--version", "Examples:"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const auto version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("bt2magnet ", 0), 0u);
 }
 
-TEST(CliProgram, ExitStatusAndStreamsOfTheRealExecutable) {
-    TempDir dir;
-    const auto out = dir.path() / "out";
-    const auto err = dir.path() / "err";
-    const std::string command = std::string(BT2MAGNET_CLI) + " " + fixture("mktorrent_single.torrent").string() +
-                                " /nonexistent >" + out.string() + " 2>" + err.string();
+// Cases through the real executable, each a bash script run in a folder of its own that holds
+// a.torrent, c.torrent, same-info.torrent (a's info dictionary beside an announce key: other bytes,
+// the same info hash) and z.torrent (not bencoded); $B is the program, $F the fixtures' folder.
+struct ProgramCase {
+    const char* name;
+    std::string script;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
+
+class Program : public testing::TestWithParam<ProgramCase> {};
+
+TEST_P(Program, GivesItsExactStatusAndStreams) {
+    const ProgramCase& c = GetParam();
+    TempDir scratch, dir;
+    dir.write("a.torrent", testing_support::torrentBytes("abcd"));
+    dir.write("c.torrent", testing_support::torrentBytes("c"));
+    dir.write("same-info.torrent", "d8:announce9:http://t/" + testing_support::torrentBytes("abcd").substr(1));
+    dir.write("z.torrent", "junk");
+    const auto script = scratch.write("script", c.script);
+    const auto out = scratch.path() / "out";
+    const auto err = scratch.path() / "err";
+    const std::string command = "cd '" + dir.path().string() + "' && B='" + BT2MAGNET_CLI + "' F='" +
+                                fixture("").string() + "' bash '" + script.string() + "' >'" + out.string() + "' 2>'" +
+                                err.string() + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(readFile(out), link(kSingle) + "\n");
-    EXPECT_EQ(readFile(err), "bt2magnet: /nonexistent: cannot open: No such file or directory\n");
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_EQ(readFile(out), c.out);
+    EXPECT_EQ(readFile(err), c.err);
 }
+
+std::string programCaseName(const testing::TestParamInfo<ProgramCase>& info) { return info.param.name; }
+
+const std::string kABare = link(testing_support::kAbcdHash);                  // a.torrent and same-info.torrent
+const std::string kCBare = link("57f700e803ce7b254552f007f83c40327541151b");  // by Python's hashlib
+const std::string kA = kABare + "\n";
+const std::string kC = kCBare + "\n";
+const std::string kTryHelp = "Try 'bt2magnet --help' for more information.\n";
+const std::string kZ = "bt2magnet: z.torrent: not bencoded\n";
+const std::string kFolder = "a.torrent\nc.torrent\nsame-info.torrent\nz.torrent\n";  // ls, nothing added
+
+// The export takes bare links or named lines, as --format says; formats it cannot hold are
+// refused before anything is read or written.
+INSTANTIATE_TEST_SUITE_P(
+    ExportFormats, Program,
+    testing::Values(
+        ProgramCase{"JsonWithExportRefused", "\"$B\" --format json --export j.txt a.torrent; s=$?; ls; exit $s", 2,
+                    kFolder,
+                    "bt2magnet: --export writes link files, not --format json; redirect standard output to the file "
+                    "instead (>FILE)\n" +
+                        kTryHelp},
+        ProgramCase{"TsvWithExportToStdoutRefused", "\"$B\" --export - a.torrent --format=tsv", 2, "",
+                    "bt2magnet: --export writes link files, not --format tsv; redirect standard output to the file "
+                    "instead (>FILE)\n" +
+                        kTryHelp},
+        ProgramCase{"NamedFormatExportsNamedLines", "\"$B\" --format named --export n.txt a.torrent && cat n.txt", 0,
+                    "[abcd]" + kABare + "\r\n", "bt2magnet: saved 1 link to n.txt\n"},
+        ProgramCase{"NamedFormatAndNamesAgree", "\"$B\" --names --format named --export - c.torrent", 0,
+                    "[c]" + kCBare + "\r\n", "bt2magnet: saved 1 link to standard output\n"},
+        ProgramCase{"LinksFormatExportsBareLinks", "\"$B\" --format links --export - a.torrent", 0, kABare + "\r\n",
+                    "bt2magnet: saved 1 link to standard output\n"},
+        ProgramCase{
+            "LinksFormatAndNamesDisagree", "\"$B\" --format links --names --export n.txt a.torrent", 2, "",
+            "bt2magnet: --names asks for named lines, --format links for bare links: give one of them\n" + kTryHelp}),
+    programCaseName);
+
+// When an input fails, the last line counts the failures among every input tried; only the line
+// saying why an export was not written comes after it. --quiet drops the summary and the "saved"
+// line, never an error.
+INSTANTIATE_TEST_SUITE_P(
+    Summary, Program,
+    testing::Values(
+        ProgramCase{"EveryInputConvertedNoSummary", "\"$B\" a.torrent c.torrent", 0, kA + kC, ""},
+        ProgramCase{"NamedAndWalkedInputsCounted", "mkdir in; cp a.torrent z.torrent in; \"$B\" in c.torrent nowhere",
+                    1, kA + kC,
+                    "bt2magnet: in/z.torrent: not bencoded\n"
+                    "bt2magnet: nowhere: cannot open: No such file or directory\n"
+                    "bt2magnet: 2 of 4 inputs could not be converted\n"},
+        ProgramCase{"UnreadableTorrentOfOne", "\"$B\" z.torrent", 1, "",
+                    kZ + "bt2magnet: 1 of 1 input could not be converted\n"},
+        ProgramCase{"SummaryBeforeNothingWritten", "\"$B\" --export l.txt a.torrent z.torrent; s=$?; ls; exit $s", 1,
+                    kFolder,
+                    kZ + "bt2magnet: 1 of 2 inputs could not be converted\n"
+                         "bt2magnet: nothing written to l.txt: 1 input could not be converted\n"},
+        ProgramCase{"SummaryAfterSavedToAStream", "\"$B\" --export - z.torrent a.torrent", 1, kABare + "\r\n",
+                    kZ + "bt2magnet: saved 1 link to standard output\n"
+                         "bt2magnet: 1 of 2 inputs could not be converted\n"},
+        ProgramCase{"SummaryBeforeAWriteError", "\"$B\" z.torrent a.torrent >/dev/full", 1, "",
+                    kZ + "bt2magnet: 1 of 2 inputs could not be converted\n"
+                         "bt2magnet: write error: No space left on device\n"},
+        ProgramCase{"QuietKeepsTheErrors", "\"$B\" -q a.torrent z.torrent", 1, kA, kZ},
+        ProgramCase{"QuietDropsSaved", "\"$B\" --quiet --export l.txt a.torrent && cat l.txt", 0, kABare + "\r\n", ""},
+        ProgramCase{"QuietKeepsNothingWritten", "\"$B\" -q --export l.txt z.torrent", 1, "",
+                    kZ + "bt2magnet: nothing written to l.txt: 1 input could not be converted\n"},
+        ProgramCase{"QuietStreamExport", "\"$B\" -q --export - a.torrent z.torrent", 1, kABare + "\r\n", kZ},
+        ProgramCase{"QuietKeepsUsageErrors", "\"$B\" -q --bogus a.torrent", 2, "",
+                    "bt2magnet: unknown option '--bogus'\n" + kTryHelp}),
+    programCaseName);
+
+// --unique keeps the first torrent of each info hash, whatever file holds it.
+INSTANTIATE_TEST_SUITE_P(
+    Unique, Program,
+    testing::Values(
+        ProgramCase{"DuplicatesPrintedWithoutIt", "\"$B\" a.torrent same-info.torrent a.torrent", 0, kA + kA + kA, ""},
+        ProgramCase{"FirstOfEachHashKept",
+                    "\"$B\" --unique --format named c.torrent same-info.torrent a.torrent c.torrent", 0,
+                    "[c]" + kC + "[abcd]" + kA, "bt2magnet: 2 duplicates skipped\n"},
+        ProgramCase{"AFolderWalkedTwice", "mkdir in; cp a.torrent c.torrent in; \"$B\" --unique in in a.torrent", 0,
+                    kA + kC, "bt2magnet: 3 duplicates skipped\n"},
+        ProgramCase{"DuplicatesBesideFailures", "\"$B\" --unique a.torrent z.torrent a.torrent", 1, kA,
+                    kZ + "bt2magnet: 1 of 3 inputs could not be converted, 1 duplicate skipped\n"},
+        ProgramCase{"FailuresWithoutDuplicates", "\"$B\" --unique a.torrent z.torrent c.torrent", 1, kA + kC,
+                    kZ + "bt2magnet: 1 of 3 inputs could not be converted\n"},
+        ProgramCase{"ExportedOnce", "\"$B\" --unique --export l.txt a.torrent same-info.torrent && cat l.txt", 0,
+                    kABare + "\r\n", "bt2magnet: saved 1 link to l.txt\nbt2magnet: 1 duplicate skipped\n"},
+        ProgramCase{"JsonRecordedOnce", "\"$B\" --unique --format json a.torrent a.torrent | grep -c info_hash", 0,
+                    "1\n", "bt2magnet: 1 duplicate skipped\n"},
+        ProgramCase{"QuietDropsTheDuplicateLine", "\"$B\" -q --unique a.torrent a.torrent", 0, kA, ""},
+        // A v2-only torrent is known by its SHA-256, a hybrid by its SHA-1.
+        ProgramCase{"BitTorrentV2",
+                    "\"$B\" --unique \"$F/libtorrent_v2only.torrent\" \"$F/libtorrent_hybrid.torrent\" "
+                    "\"$F/libtorrent_v2only.torrent\" \"$F/libtorrent_hybrid.torrent\"",
+                    0, "magnet:?xt=urn:btmh:1220" + kV2Only + "\n" + link(kHybridV1) + "\n",
+                    "bt2magnet: 2 duplicates skipped\n"}),
+    programCaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, Program,
+    testing::Values(ProgramCase{"StatusAndStreamsApart", "\"$B\" a.torrent /nonexistent", 1, kA,
+                                "bt2magnet: /nonexistent: cannot open: No such file or directory\n"
+                                "bt2magnet: 1 of 2 inputs could not be converted\n"},
+                    ProgramCase{"ShortVersion", "\"$B\" -V | cmp - <(\"$B\" --version) && echo same", 0, "same\n", ""}),
+    programCaseName);
 
 // The progress line goes to a terminal only, once the work has run for the delay; it is erased
 // before every message and at the end, and never touches stdout. Here it is drawn at every step.
@@ -413,10 +540,10 @@ TEST(Cli, ProgressLineAppearsOnTerminalsAfterTheDelayAndIsErased) {
     EXPECT_NE(shown.err.find(kErase + "0 torrents found, searching " + folder + "/"), std::string::npos) << shown.err;
     // The walk streams: the count of files done has no total beside it.
     EXPECT_NE(shown.err.find(kErase + "3 files done, "), std::string::npos) << shown.err;
-    // The message about the bad file starts on an erased line, and the line is erased at the end.
+    // The message about the bad file starts on an erased line, and so does the summary at the end.
     EXPECT_NE(shown.err.find(kErase + "bt2magnet: " + folder + "/a_bad.torrent: not bencoded\n"), std::string::npos)
         << shown.err;
-    EXPECT_TRUE(shown.err.ends_with(kErase)) << shown.err;
+    EXPECT_TRUE(shown.err.ends_with(kErase + "bt2magnet: 1 of 3 inputs could not be converted\n")) << shown.err;
 
     // Before the delay, or without a terminal, only the message.
     for (const CliRun& plain : {run({folder}, true), run({folder}, false, kEveryStep)}) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -50,6 +52,22 @@ TEST(JobCount, DefaultIsAtLeastOneAndNoMoreThanTheMachineHas) {
     const unsigned jobs = defaultJobCount();
     EXPECT_GE(jobs, 1u);
     EXPECT_LE(jobs, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Narrowed to one processor (as `taskset -c N` does), the default is one job.
+TEST(JobCount, DefaultFollowsTheAffinityMask) {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &all)) ++first;
+    ASSERT_LT(first, CPU_SETSIZE);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned jobs = defaultJobCount();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(jobs, 1u);
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ class ThrowingConsumer : public testing::TestWithParam<ThrowCase> {};
 
 // The consumer throws on the first result: the exception comes out of add() or finish(), and
 // finish() then hands over every other result, in order, instead of waiting for the thrown one.
+// Results converted before the throw are handed over as they were, not converted again (a pipe
+// could not be read twice): the file rewritten by the throwing consumer shows only on the second
+// pass.
 TEST_P(ThrowingConsumer, FinishGoesOnAfterTheResultThatThrew) {
     const Files files;
     std::vector<std::string> seen;
@@ -61,6 +64,7 @@ TEST_P(ThrowingConsumer, FinishGoesOnAfterTheResultThatThrew) {
                                  [&](const ConversionInput&, Conversion& result) {
                                      if (!thrown) {
                                          thrown = true;
+                                         files.dir.write("t1.torrent", torrentBytes("rewritten"));
                                          throw std::runtime_error("consumer failed");
                                      }
                                      seen.push_back(result ? result->name : "failed");
@@ -80,7 +84,8 @@ TEST_P(ThrowingConsumer, FinishGoesOnAfterTheResultThatThrew) {
     conversion.finish();
     std::vector<std::string> expected = expectedNames(1);
     expected.resize(added - 1);
-    const std::vector<std::string> again = expectedNames();
+    std::vector<std::string> again = expectedNames();
+    again[1] = "rewritten";
     expected.insert(expected.end(), again.begin(), again.end());
     EXPECT_EQ(seen, expected);
 }
@@ -167,6 +172,7 @@ TEST_P(KeptResults, NoMoreAreConvertedUntilTheyAreHandedOver) {
 INSTANTIATE_TEST_SUITE_P(Limits, KeptResults,
                          testing::Values(KeptCase{"OneJob", 1, 1, "rewritten"}, KeptCase{"TwoJobs", 2, 1, "rewritten"},
                                          KeptCase{"ThreeJobs", 3, 2, "rewritten"},
+                                         KeptCase{"TwoJobsNoLimit", 2, 0, "rewritten"},
                                          KeptCase{"OneJobUnderTheLimit", 1, 1000, "n2"},
                                          KeptCase{"TwoJobsUnderTheLimit", 2, 1000, "n2"}),
                          [](const auto& param) { return std::string(param.param.name); });

@@ -136,18 +136,19 @@ TEST(BatchConversion, FilesThatAreNoTorrentsGetNoRowsAndTheCompletionBoxNamesThe
     // Sorted by name: good, then the four bad ones, then good again.
     const std::string good = dir.write("0.torrent", torrentBytes("abcd")).string();
     const Rows bad = {dir.write("1.torrent", "this is no torrent").string(), dir.write("2.torrent", "").string(),
-                      dir.write("3.torrent", "d8:announce3:urle").string(),
-                      dir.write("4.torrent", "d4:infoli1eee").string()};
+                      dir.write("3.torrent", "li1ee").string(), dir.write("4.torrent", "d8:announce3:urle").string()};
     const std::string last = dir.write("5.torrent", torrentBytes("abcd")).string();
     FakeMainWindow window;
     window.folderBrowser.answers = {dir.path().string()};
     convertTorrentFolder(window.context);
     EXPECT_EQ(window.sourceRows(), (Rows{good, last}));
     EXPECT_EQ(window.linkRows(), (Rows{good + " | abcd | " + kAbcdLink, last + " | abcd | " + kAbcdLink}));
-    std::string report = "message: " + dir.path().string() +
-                         "\r\n  路径下的所有BT文件转换完毕 \r\n其中 4 个文件不是有效的BT种子，已跳过：";
-    for (const std::string& path : bad) report += "\r\n" + path;
-    EXPECT_EQ(window.log.back(), report + " | 转换结束");
+    // Each under its reason, the reasons in the order they came up.
+    EXPECT_EQ(window.log.back(),
+              "message: " + dir.path().string() +
+                  "\r\n  路径下的所有BT文件转换完毕 \r\n其中 4 个文件已跳过：\r\n不是BT种子格式（2 个）：\r\n" +
+                  bad[0] + "\r\n" + bad[2] + "\r\n文件为空（1 个）：\r\n" + bad[1] +
+                  "\r\n缺少种子信息（info）（1 个）：\r\n" + bad[3] + " | 转换结束");
     EXPECT_EQ(messageCount(window.log), 2);
 }
 
@@ -163,8 +164,9 @@ TEST(BatchConversion, TheCompletionBoxNamesTwentySkippedFilesAtMost) {
         window.folderBrowser.answers = {dir.path().string()};
         convertTorrentFolder(window.context);
         EXPECT_EQ(window.tables.links.rowCount(), 0);
+        const std::string n = std::to_string(count);
         EXPECT_EQ(window.log.back(), "message: " + dir.path().string() + "\r\n  路径下的所有BT文件转换完毕 \r\n其中 " +
-                                         std::to_string(count) + " 个文件不是有效的BT种子，已跳过：" + names +
+                                         n + " 个文件已跳过：\r\n不是BT种子格式（" + n + " 个）：" + names +
                                          (count > 20 ? "\r\n……" : "") + " | 转换结束")
             << count;
     }
@@ -241,7 +243,7 @@ TEST(BatchConversion, PassesOverFilesThatAreNotRegularWithoutOpeningThem) {
     EXPECT_EQ(countOf(window.log, converting(root + "a.torrent")), 0);
     EXPECT_EQ(window.log.back(),
               "message: " + dir.path().string() +
-                  "\r\n  路径下的所有BT文件转换完毕 \r\n其中 2 个文件不是有效的BT种子，已跳过：\r\n" + root +
+                  "\r\n  路径下的所有BT文件转换完毕 \r\n其中 2 个文件已跳过：\r\n不是普通文件（2 个）：\r\n" + root +
                   "a.torrent\r\n" + root + "c.torrent | 转换结束");
 }
 
@@ -255,13 +257,16 @@ TEST(DroppedItems, FilesAndFoldersConvertAsOneBatchInTheOrderGiven) {
     FakeMainWindow window;
     appendConversionRows(window.tables, "/old.torrent", "old", "00");
     window.searchRootPath = "/previous";
-    convertDroppedItems(window.context, {odd, tree.dir.path().string(), tree.path("notes.txt")});
-    EXPECT_EQ(window.log, (CallLog{"clear links", "clear sources", "pump", converting(odd), "pump",
-                                   searching(tree.path()), "pump", converting(tree.path("A.torrent")), "pump",
-                                   converting(tree.path("b.torrent")), "pump", searching(tree.path("sub/")), "pump",
-                                   converting(tree.path("sub/c.torrent")), "pump", converting(tree.path("notes.txt")),
-                                   "message: 拖放的 3 个项目已转换完毕\r\n其中 1 个文件不是有效的BT种子，已跳过：\r\n" +
-                                       tree.path("notes.txt") + " | 转换结束"}));
+    convertNamedItems(window.context, {odd, tree.dir.path().string(), tree.path("notes.txt")}, ItemsFrom::drop);
+    // At the end the labels say what was done, not which folder and file came last.
+    EXPECT_EQ(
+        window.log,
+        (CallLog{"clear links", "clear sources", "pump", converting(odd), "pump", searching(tree.path()), "pump",
+                 converting(tree.path("A.torrent")), "pump", converting(tree.path("b.torrent")), "pump",
+                 searching(tree.path("sub/")), "pump", converting(tree.path("sub/c.torrent")), "pump",
+                 converting(tree.path("notes.txt")), "label2: 拖放的 3 个项目已转换完毕", "label3: 其中 1 个文件已跳过",
+                 "message: 拖放的 3 个项目已转换完毕\r\n其中 1 个文件已跳过：\r\n不是BT种子格式（1 个）：\r\n" +
+                     tree.path("notes.txt") + " | 转换结束"}));
     // What is not a torrent gets no row.
     EXPECT_EQ(window.sourceRows(),
               (Rows{odd, tree.path("A.torrent"), tree.path("b.torrent"), tree.path("sub/c.torrent")}));
@@ -272,7 +277,7 @@ TEST(DroppedItems, FilesAndFoldersConvertAsOneBatchInTheOrderGiven) {
 TEST(DroppedItems, OneFolderEndsExactlyAsTheBatchCommand) {
     SmallTree tree;
     FakeMainWindow dropped;
-    convertDroppedItems(dropped.context, {tree.dir.path().string()});
+    convertNamedItems(dropped.context, {tree.dir.path().string()}, ItemsFrom::drop);
     FakeMainWindow chosen;
     chosen.folderBrowser.answers = {tree.dir.path().string()};
     convertTorrentFolder(chosen.context);
@@ -288,12 +293,13 @@ TEST(DroppedItems, OneFolderEndsExactlyAsTheBatchCommand) {
 TEST(DroppedItems, OneFileAndNothingAtAll) {
     SmallTree tree;
     FakeMainWindow window;
-    convertDroppedItems(window.context, {tree.path("A.torrent")});
+    convertNamedItems(window.context, {tree.path("A.torrent")}, ItemsFrom::drop);
     EXPECT_EQ(window.log, (CallLog{"clear links", "clear sources", "pump", converting(tree.path("A.torrent")),
-                                   "message: 拖放的 1 个项目已转换完毕 | 转换结束"}));
+                                   "label2: 拖放的 1 个项目已转换完毕",
+                                   "label3: ", "message: 拖放的 1 个项目已转换完毕 | 转换结束"}));
     FakeMainWindow untouched;
     appendConversionRows(untouched.tables, "/old.torrent", "old", "00");
-    convertDroppedItems(untouched.context, {});
+    convertNamedItems(untouched.context, {}, ItemsFrom::commandLine);
     EXPECT_TRUE(untouched.log.empty());
     EXPECT_EQ(untouched.tables.links.rowCount(), 1);
 }
@@ -302,8 +308,50 @@ TEST(DroppedItems, ClosingTheWindowStopsWithoutAReport) {
     SmallTree tree;
     FakeMainWindow window;
     window.events.onPump = [&window](int round) { window.events.stop = round == 2; };
-    convertDroppedItems(window.context, {tree.path("A.torrent"), tree.path("b.torrent"), tree.dir.path().string()});
+    convertNamedItems(window.context, {tree.path("A.torrent"), tree.path("b.torrent"), tree.dir.path().string()},
+                      ItemsFrom::drop);
     EXPECT_EQ(window.log,
               (CallLog{"clear links", "clear sources", "pump", converting(tree.path("A.torrent")), "pump"}));
     EXPECT_EQ(messageCount(window.log), 0);
+}
+
+// The same batch from a drop and from the command line: only the words of the end differ, and a
+// missing file is named as one, not as a file that is no torrent.
+TEST(DroppedItems, TheEndSaysWhereTheItemsCameFrom) {
+    SmallTree tree;
+    const std::string missing = tree.path("missing.torrent");
+    const std::vector<std::string> items = {tree.path("A.torrent"), tree.dir.path().string(), missing};
+    for (const auto& [from, done] : std::vector<std::pair<ItemsFrom, std::string>>{
+             {ItemsFrom::drop, "拖放的 3 个项目已转换完毕"}, {ItemsFrom::commandLine, "已转换 3 个项目"}}) {
+        FakeMainWindow window;
+        convertNamedItems(window.context, items, from);
+        const CallLog end(window.log.end() - 3, window.log.end());
+        EXPECT_EQ(end, (CallLog{"label2: " + done, "label3: 其中 1 个文件已跳过",
+                                "message: " + done + "\r\n其中 1 个文件已跳过：\r\n文件不存在或无法读取（1 个）：\r\n" +
+                                    missing + " | 转换结束"}));
+        EXPECT_EQ(window.sourceRows(), (Rows{tree.path("A.torrent"), tree.path("A.torrent"), tree.path("b.torrent"),
+                                             tree.path("sub/c.torrent")}));
+    }
+}
+
+// Twenty paths at most in all: the groups keep them in the order met, a cut group ends in "……",
+// and a reason met only after the twentieth path still shows with its count.
+TEST(DroppedItems, TheTwentyPathsShownAreSharedByTheReasons) {
+    TempDir dir;
+    std::vector<std::string> items;
+    std::string missing, junk;
+    for (int i = 0; i < 15; ++i) {
+        items.push_back(dir.path().string() + "/gone" + std::to_string(i));
+        missing += "\r\n" + items.back();
+    }
+    for (int i = 0; i < 7; ++i) {
+        items.push_back(dir.write("junk" + std::to_string(i), "junk").string());
+        if (i < 5) junk += "\r\n" + items.back();
+    }
+    items.push_back(dir.write("empty", "").string());
+    FakeMainWindow window;
+    convertNamedItems(window.context, items, ItemsFrom::commandLine);
+    EXPECT_EQ(window.log.back(),
+              "message: 已转换 23 个项目\r\n其中 23 个文件已跳过：\r\n文件不存在或无法读取（15 个）：" + missing +
+                  "\r\n不是BT种子格式（7 个）：" + junk + "\r\n……\r\n文件为空（1 个）：\r\n…… | 转换结束");
 }

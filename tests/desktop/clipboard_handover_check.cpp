@@ -225,7 +225,7 @@ int runChild(char** argv) {
         QTimer::singleShot(0, &window, [&window, way, marker, torrent] {
             ModalAnswerer answerer;
             answerer.expect([](QWidget& box) { acceptMessageBox(box); });
-            window.convertItems({torrent});
+            window.convertItems({torrent}, ItemsFrom::drop);
             QTableView& links = *window.controls().linkTable;
             links.setFocus();
             links.selectRow(0);

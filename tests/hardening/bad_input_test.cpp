@@ -99,7 +99,10 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-std::string notTorrent(const std::string& reason) { return "bt2magnet: {input}: " + reason + "\n"; }
+// The run's inputs are the case's and the good torrent: the summary counts one failure of two.
+std::string notTorrent(const std::string& reason) {
+    return "bt2magnet: {input}: " + reason + "\nbt2magnet: 1 of 2 inputs could not be converted\n";
+}
 
 Input file(std::string bytes) {
     return [bytes](Scene& scene) { return scene.dir.write("in/x.torrent", bytes).string(); };
@@ -314,7 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
     Walks, BadInput,
     testing::Values(BadInputCase{"TwoSymbolicLinkLoops", treeWithTwoLinkLoops, 0, link(kX) + link(kY) + link(kZ), ""},
                     BadInputCase{"UnreadableFolder", treeWithAnUnreadableFolder, 1, link(kX),
-                                 "bt2magnet: {input}/locked/: cannot read folder: Permission denied\n",
+                                 "bt2magnet: {input}/locked/: cannot read folder: Permission denied\n"
+                                 "bt2magnet: 1 of 3 inputs could not be converted\n",
                                  Privilege::permissionsApply},
                     BadInputCase{"FifteenHundredLevels", treeFifteenHundredLevelsDeep, 0, link(kX), ""}),
     caseName);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -74,7 +75,8 @@ TEST_P(MemoryLimit, ConvertsOrRefusesAndGoesOn) {
     } else {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, goodLink);
-        EXPECT_EQ(run.err, "bt2magnet: " + big + ": " + c.reason + "\n");
+        EXPECT_EQ(run.err,
+                  "bt2magnet: " + big + ": " + c.reason + "\nbt2magnet: 1 of 2 inputs could not be converted\n");
     }
 }
 
@@ -139,6 +141,27 @@ TEST(ManyFiles, BigNamesWaitingForTheirTurnConvertOneAfterAnother) {
     EXPECT_EQ(limited.err, "");
     EXPECT_EQ(limited.status, 0);
     EXPECT_EQ(limited.out, free.out);
+}
+
+// Memory the run itself needs, not one record (here the listing of a folder of 20,000 long names):
+// without it the run ends with "out of memory", status 1, never an abort, and the export's
+// temporary file goes with it.
+TEST(ManyFiles, AFolderListingWithoutRoomEndsTheRunWithoutAnAbort) {
+#ifdef BT2MAGNET_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    testing_support::TempDir dir;
+    const std::string torrent = torrentBytes("abcd");
+    for (int i = 0; i < 20000; ++i)
+        dir.write("many/" + std::to_string(i) + std::string(230, 'n') + ".torrent", torrent);
+    std::filesystem::create_directory(dir.path() / "out");
+    const ProgramRun run =
+        runProgram({"/usr/bin/prlimit", "--as=" + std::to_string(14 * kMiB), BT2MAGNET_CLI, "-j", "1", "--export",
+                    (dir.path() / "out/links.txt").string(), (dir.path() / "many").string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(run.err.ends_with("out of memory\n")) << run.err;
+    EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
 }
 
 // A torrent of 64 MiB whose name is control bytes (1 to 31, over and over), between two small
@@ -234,7 +257,8 @@ TEST_P(HugeName, RecordsComeWholeOrFailAsOutOfMemory) {
         } else {
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.out, goodRecord + goodRecord) << "at " << limitMiB << " MiB";
-            EXPECT_EQ(run.err, "bt2magnet: " + huge + ": out of memory\n");
+            EXPECT_EQ(run.err,
+                      "bt2magnet: " + huge + ": out of memory\nbt2magnet: 1 of 3 inputs could not be converted\n");
         }
     }
 }
@@ -339,7 +363,8 @@ TEST_P(JsonMetainfo, RecordsComeWholeOrFailAsOutOfMemory) {
         } else {
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.out, goodRecord + goodRecord) << "at " << limitMiB << " MiB";
-            EXPECT_EQ(run.err, "bt2magnet: " + big + ": out of memory\n");
+            EXPECT_EQ(run.err,
+                      "bt2magnet: " + big + ": out of memory\nbt2magnet: 1 of 3 inputs could not be converted\n");
         }
     }
 }

@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCase{"DashFromAPipeBetweenFiles",
                                "cat good.torrent | \"$B\" -j 2 good.torrent - good.torrent", 0,
                                kLink + "\n" + kLink + "\n" + kLink + "\n", ""},
-                    ScriptCase{"DashFromADevice", "\"$B\" - </dev/zero", 1, "", "bt2magnet: -: not a regular file\n"},
+                    ScriptCase{"DashFromADevice", "\"$B\" - </dev/zero", 1, "",
+                               "bt2magnet: -: not a regular file\nbt2magnet: 1 of 1 input could not be converted\n"},
                     ScriptCase{"DashTwice", "\"$B\" - - <good.torrent", 2, "",
                                "bt2magnet: standard input ('-') can be read only once\n" + kTryHelp},
                     ScriptCase{"DashWithPasswordFileDash", "\"$B\" --export x --password-file - - <good.torrent", 2, "",
@@ -201,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "cmp links.txt before && echo same; ls -A; exit $s",
                                1, "same\nbefore\ngood.torrent\nlinks.txt\n",
                                "bt2magnet: singel.torrent: cannot open: No such file or directory\n"
+                               "bt2magnet: 1 of 2 inputs could not be converted\n"
                                "bt2magnet: nothing written to links.txt: 1 input could not be converted\n"},
                     ScriptCase{"EmptyFolderKeepsTheOldFile",
                                "printf 'old\\r\\n' >links.txt; cp links.txt before; mkdir empty\n"
@@ -215,16 +217,19 @@ INSTANTIATE_TEST_SUITE_P(
                                1, "same\nbefore\ngood.torrent\nlinks.txt\nz.torrent\n",
                                "bt2magnet: z.torrent: not bencoded\n"
                                "bt2magnet: nowhere.torrent: cannot open: No such file or directory\n"
+                               "bt2magnet: 2 of 3002 inputs could not be converted\n"
                                "bt2magnet: nothing written to links.txt: 2 inputs could not be converted\n"},
                     ScriptCase{"NoNewFileOnATypo", "\"$B\" --export new.txt singel.torrent; s=$?; ls -A; exit $s", 1,
                                "good.torrent\n",
                                "bt2magnet: singel.torrent: cannot open: No such file or directory\n"
+                               "bt2magnet: 1 of 1 input could not be converted\n"
                                "bt2magnet: nothing written to new.txt: 1 input could not be converted\n"},
                     ScriptCase{"NothingConvertedToStdout", "mkdir empty; \"$B\" --export - empty", 1, "",
                                "bt2magnet: nothing written to standard output: no torrent was converted\n"},
                     ScriptCase{"StdoutGetsWhatWasConverted", "\"$B\" --export - good.torrent singel.torrent", 1,
                                kExport,
-                               "bt2magnet: singel.torrent: cannot open: No such file or directory\n" + kSaved}),
+                               "bt2magnet: singel.torrent: cannot open: No such file or directory\n" + kSaved +
+                                   "bt2magnet: 1 of 2 inputs could not be converted\n"}),
     caseName);
 
 // A replaced file keeps its permission bits, owner and group; a new encrypted one is its owner's
@@ -323,6 +328,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "cp good.torrent x.txt; printf junk >bad.dat\n"
                    "\"$B\" --export x.txt bad.dat; s=$?; cmp x.txt good.torrent && echo same; exit $s",
                    2, "same\n", kRefused + "x.txt\n"},
+        // Through a descriptor the shell opened without truncating it: the file is there as it was.
+        ScriptCase{"StdoutAppendingToAnInput",
+                   "cp good.torrent before; \"$B\" --export - good.torrent >>good.torrent; s=$?\n"
+                   "cmp good.torrent before && echo same; exit $s",
+                   2, "same\n", kRefused + "standard output\n"},
+        ScriptCase{"TorrentNamedTargetThatIsStdout",
+                   "cp good.torrent before; \"$B\" --export good.torrent good.torrent 1<>good.torrent; s=$?\n"
+                   "cmp good.torrent before && echo same; exit $s",
+                   2, "same\n", kRefused + "standard output\n"},
+        ScriptCase{"DescriptorOnAnInput",
+                   "cp good.torrent before; \"$B\" --export /dev/fd/3 good.torrent 3<>good.torrent; s=$?\n"
+                   "cmp good.torrent before && echo same; exit $s",
+                   2, "same\n", kRefused + "/dev/fd/3\n"},
+        ScriptCase{"StdoutOnAnotherTorrent",
+                   "cp good.torrent other.torrent; printf junk >bad.dat\n"
+                   "\"$B\" --export - bad.dat 1<>other.torrent; s=$?; cmp good.torrent other.torrent && echo same\n"
+                   "exit $s",
+                   2, "same\n", kRefused + "standard output\n"},
         // Not refused: a link list, and standard output the shell opened on a file of any name.
         ScriptCase{"ALinkListIsReplaced",
                    "printf 'old\\r\\n' >links.txt; \"$B\" --export links.txt good.torrent && cat links.txt", 0, kExport,
@@ -447,6 +470,20 @@ INSTANTIATE_TEST_SUITE_P(
             "bt2magnet: saved 2 links to links.txt\n"}),
     caseName);
 
+// Under a process limit no worker can be started (the user's one process is the program itself):
+// the program converts on its own thread, says so once, and everything is converted. Root is not
+// held by the limit, so the program runs as another user.
+INSTANTIATE_TEST_SUITE_P(Threads, Script,
+                         testing::Values(ScriptCase{
+                             "NoThreadUnderAProcessLimit",
+                             "chmod 755 . && setpriv --reuid=1236 --regid=1236 --clear-groups "
+                             "prlimit --nproc=1 \"$B\" -j 8 good.torrent good.torrent good.torrent",
+                             0, kLink + "\n" + kLink + "\n" + kLink + "\n",
+                             "bt2magnet: cannot start more threads (Resource temporarily unavailable): "
+                             "converting with 1 job instead of 8\n",
+                             true}),
+                         caseName);
+
 // Walks: depth and path length without limit, a fixed number of descriptors, regular files only.
 INSTANTIATE_TEST_SUITE_P(
     Walks, Script,
@@ -468,9 +505,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "bt2magnet: in/a.torrent: not a regular file\n"
                    "bt2magnet: in/c.torrent: not a regular file\n"
                    "bt2magnet: in/d.torrent: not a regular file\n"
-                   "bt2magnet: in/e.torrent: cannot open: No such file or directory\n"},
+                   "bt2magnet: in/e.torrent: cannot open: No such file or directory\n"
+                   "bt2magnet: 4 of 5 inputs could not be converted\n"},
         ScriptCase{"DevicesNamedOnTheCommandLine", "\"$B\" /dev/ptmx /dev/null good.torrent", 1, kLink + "\n",
-                   "bt2magnet: /dev/ptmx: not a regular file\nbt2magnet: /dev/null: not a regular file\n"},
+                   "bt2magnet: /dev/ptmx: not a regular file\nbt2magnet: /dev/null: not a regular file\n"
+                   "bt2magnet: 2 of 3 inputs could not be converted\n"},
         ScriptCase{"ProcessSubstitutionIsAPipe", "\"$B\" <(cat good.torrent)", 0, kLink + "\n", ""}),
     caseName);
 
@@ -497,7 +536,8 @@ TEST(SwappedAfterTheWalk, ALinkPutInPlaceIsNotFollowed) {
         const ProgramRun run = runProgram({"/bin/bash", "-c", script, BT2MAGNET_CLI, dir.path().string()});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, kLink + "\n");
-        EXPECT_EQ(run.err, "bt2magnet: in/a.torrent: not a regular file\n");
+        EXPECT_EQ(run.err,
+                  "bt2magnet: in/a.torrent: not a regular file\nbt2magnet: 1 of 2 inputs could not be converted\n");
         EXPECT_EQ(counter.opens(), 0);
     }
 }
@@ -507,9 +547,11 @@ INSTANTIATE_TEST_SUITE_P(
     Terminal, Script,
     testing::Values(ScriptCase{"EscapeInAPathOnStderr",
                                "printf junk >$'\\e]0;pwned\\a\\x85\\xff.torrent'; \"$B\" *.torrent", 1, kLink + "\n",
-                               "bt2magnet: \\x1b]0;pwned\\x07\\x85\\xff.torrent: not bencoded\n"},
+                               "bt2magnet: \\x1b]0;pwned\\x07\\x85\\xff.torrent: not bencoded\n"
+                               "bt2magnet: 1 of 2 inputs could not be converted\n"},
                     ScriptCase{"C1AndLineBreakInAPathOnStderr", "\"$B\" $'no\\nthere\\xc2\\x9b2J'", 1, "",
-                               "bt2magnet: no\\x0athere\\xc2\\x9b2J: cannot open: No such file or directory\n"}),
+                               "bt2magnet: no\\x0athere\\xc2\\x9b2J: cannot open: No such file or directory\n"
+                               "bt2magnet: 1 of 1 input could not be converted\n"}),
     caseName);
 
 // json names files exactly: a GBK-named file and a real "你.torrent" differ in path_bytes, a

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -176,17 +175,6 @@ TEST(FetchNoticeAndBannerOffline, MakesNoUpdateWhenTheServerIsDown) {
         void setBannerPicture(std::string) override { ADD_FAILURE() << "picture"; }
     } sink;
     fetchNoticeAndBanner(NoticeServer{closedLoopbackHost()}, sink);
-}
-
-TEST(NoticeServerFromEnvironment, TakesANonEmptyVariableOverTheBuiltInHost) {
-    ASSERT_EQ(::unsetenv("BT2MAGNET_NOTICE_HOST"), 0);
-    const std::string builtIn = noticeServerFromEnvironment().host;
-    EXPECT_FALSE(builtIn.empty());
-    ASSERT_EQ(::setenv("BT2MAGNET_NOTICE_HOST", "", 1), 0);
-    EXPECT_EQ(noticeServerFromEnvironment().host, builtIn);
-    ASSERT_EQ(::setenv("BT2MAGNET_NOTICE_HOST", "127.0.0.1:8080", 1), 0);
-    EXPECT_EQ(noticeServerFromEnvironment().host, "127.0.0.1:8080");
-    ::unsetenv("BT2MAGNET_NOTICE_HOST");
 }
 
 }  // namespace

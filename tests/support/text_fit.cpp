@@ -71,7 +71,7 @@ void addTitleStrip(std::vector<TextOverflow>& out, const MainWindow& main, const
         QPoint roomEnd;  // right and bottom limits, excluded
     };
     const Text texts[] = {
-        {"画板1 title", QStringLiteral("翎川BT转磁力链接工具 V2.0"), {5, 5}, {w - 70, 28}},
+        {"画板1 title", TitleStrip::title(), {5, 5}, {w - 70, 28}},
         {"画板1 exit box", QStringLiteral("EST"), {w - 29, 6}, {w - 6, 20}},
         {"画板1 exit box", QStringLiteral("退出"), {w - 33, 20}, {w - 6, 34}},
         {"画板1 help box", QStringLiteral("关于"), {w - 68, 8}, {w - 41, 20}},

@@ -132,8 +132,8 @@ TEST(Fixtures, ManyReadTogetherStopOnceTheirResultsKeepTheLimit) {
     std::vector<FactsRequest> requests;
     for (const FileLocation& location : locations) requests.push_back({location, FileKinds::regular});
     // The limit, and how many results come: a failure keeps nothing, each name 1000 bytes.
-    const std::vector<std::pair<std::size_t, std::size_t>> cases{
-        {SIZE_MAX, 5}, {4000, 5}, {3999, 5}, {2001, 4}, {2000, 3}, {1, 2}, {0, 1}};
+    const std::vector<std::pair<std::size_t, std::size_t>> cases{{SIZE_MAX, 5}, {4000, 5}, {3999, 5}, {2001, 4},
+                                                                 {2000, 3},     {1, 2},    {0, 1}};
     for (const auto& [limit, count] : cases) {
         SCOPED_TRACE(limit);
         const auto many = readManyTorrentFacts(requests, TrackerUrls::leftOut, limit);

@@ -39,5 +39,7 @@ private:
     bool fetchEnded_ = false;
 };
 
-// Starts the fetch for the window's notice and banner boxes; whether it started is not reported.
+// Starts the fetch for the window's notice and banner boxes when a notice host is configured (see
+// configuredNoticeServer); whether it started is not reported. Without a host nothing starts and
+// the window gets no NoticeReceiver.
 void startNoticeFetch(MainWindow& window);

@@ -16,7 +16,12 @@ inline constexpr std::string_view kNames = "保存时加入链接名称";
 inline constexpr std::string_view kDecryption = "解密数据";
 }  // namespace help_topics
 
-// Shown when the window opens and for "关于我们"; the only text that also ends with CR LF.
+struct ContactDetails;
+
+// Shown when the window opens and for "关于我们"; the only text that also ends with CR LF. Under
+// "联系方式：" a line for each contact detail that is set: the home page, the chat group, the
+// e-mail address. aboutText() holds the built-in details.
+std::string aboutText(const ContactDetails& contacts);
 const std::string& aboutText();
 
 // The text for a tree item's text, compared byte by byte; nullptr for an item without a text

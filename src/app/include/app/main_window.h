@@ -26,6 +26,7 @@ class ResultTableModel;
 class SecondaryWindows;
 class TitleStrip;
 class WindowDragger;
+struct ContactDetails;
 struct SharedState;
 
 inline constexpr int kMainWindowWidth = 687;
@@ -86,10 +87,10 @@ public:
     void showLinkMenuAtSelection();
     // The first selected row of the link table, -1 when none.
     int selectedLinkRow() const;
-    // Converts files and folders as one batch (see convertDroppedItems): what is dropped on the
+    // Converts files and folders as one batch (see convertNamedItems): what is dropped on the
     // window, and the paths the program is started with. False, and nothing done, while another
     // conversion runs (see runConversion).
-    bool convertItems(const QStringList& paths);
+    bool convertItems(const QStringList& paths, ItemsFrom from);
     // True while a conversion command runs, handling events as it works: meanwhile the two
     // conversion buttons are disabled and drops are refused.
     bool isConverting() const { return converting_; }
@@ -132,6 +133,10 @@ private:
     bool closing_ = false;
     bool converting_ = false;
 };
+
+// The text of the thank-you line 透明标签4; the invitation to the chat group follows only when the
+// build sets one.
+QString thanksLine(const ContactDetails& contacts);
 
 // The handler of the window's "created" event: styles it, makes the title font 10 points and
 // starts the background fetch of the notice and banner.

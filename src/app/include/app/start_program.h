@@ -18,7 +18,9 @@ struct StartHooks {
     std::function<void(const SharedState&)> cleaningUp;
 };
 
-// Runs the program and gives its exit code, 0, once the last window has closed or the exit box
-// has closed them all. Either way the clean-up has run, and the process ends with 0 at once should
-// the rest of the way out (the handover of the clipboard) take longer than kEndingTime.
-int startProgram(int& argc, char** argv, const StartHooks& hooks = {});
+// Runs the program with its command line (see parseProgramArguments) and gives its exit code: 0
+// once the last window has closed or the exit box has closed them all. Either way the clean-up
+// has run, and the process ends with 0 at once should the rest of the way out (the handover of
+// the clipboard) take longer than kEndingTime. "--help", "--version" and an unknown option are
+// answered on the terminal without a window, or a display: 0, 0 and 2.
+int startProgram(int argc, char** argv, const StartHooks& hooks = {});

@@ -19,6 +19,9 @@ public:
 
     TitleStrip(const SharedState& state, WindowDragger& dragger, QWidget* parent);
 
+    // The title written at the strip's top left: the program's name and its version, "V2.0" for 2.0.0.
+    static QString title();
+
     // The box hit at a point of the strip; the boxes are only looked at where x > 600 and y <= 37.
     Box boxAt(QPoint point) const;
     bool isHighlighted(Box box) const;

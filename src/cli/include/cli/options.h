@@ -10,6 +10,7 @@ enum class OutputFormat { links, named, tsv, json };
 
 struct CliOptions {
     OutputFormat format = OutputFormat::links;
+    bool formatGiven = false;  // --format was on the command line
     std::vector<std::string> paths;
     std::optional<std::string> exportFile;
     bool exportNames = false;
@@ -17,7 +18,9 @@ struct CliOptions {
     std::optional<std::string> passwordFile;
     std::optional<std::string> passwordEnv;
     std::optional<std::string> decryptFile;
-    unsigned jobs = 0;  // 0: one per processor core
+    unsigned jobs = 0;    // 0: one per processor core
+    bool quiet = false;   // no summary and no "saved" line; errors are always told
+    bool unique = false;  // a torrent whose info hash came before in the run is left out
     bool help = false;
     bool version = false;
 };

@@ -84,17 +84,21 @@ public:
 private:
     struct Slot {
         ConversionInput input;
+        // Set by the thread that converted the input; with workers, read once `ready` is.
         std::optional<Conversion> result;
+        bool ready = false;    // with workers: the result is there (guarded by mutex_)
         std::size_t kept = 0;  // keptBytes of the result
     };
-    // The results of the slots first .. first + count - 1 (counted round the ring), or of the first
-    // of them, when their results reach keptLimit_.
-    std::vector<Conversion> convertRun(std::size_t first, std::size_t count) const;
+    // Sets the results of the slots first .. first + count - 1 (counted round the ring) and says how
+    // many: all of them, or fewer when the results reach keptLimit_ (the rest wait for another call).
+    std::size_t convertRun(std::size_t first, std::size_t count);
     // How many of the `count` inputs from `first` on make a run: 32 at most, and none past the
     // first input after `first` that may keep its reader waiting.
     std::size_t runLength(std::size_t first, std::size_t count) const;
     void convertAndConsumeInline();
     void work();
+    // Results not handed over yet keep the limit (and at least one of them is there).
+    bool keepsTooMuch() const { return kept_ > 0 && kept_ >= keptLimit_; }
     // Waits until `ready` holds after results have been handed over, or the conversion is dropped.
     void waitForConsumer(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
     void consumeNext(std::unique_lock<std::mutex>& lock);

@@ -33,24 +33,42 @@ struct ConversionContext {
 void convertSingleTorrent(ConversionContext& context);
 
 // Click of 批转按钮: asks for a folder, converts every torrent file below it and reports the end,
-// naming the files that were skipped because they are not torrents.
+// naming the files it skipped under their reasons (see SkippedFiles).
 void convertTorrentFolder(ConversionContext& context);
 
-// The files a batch passed over because they are not torrents: how many, and the first paths.
+// The files a batch passed over, each under the reason it was not converted (loadReasonText:
+// a missing file under "文件不存在或无法读取", one that is no torrent under what is wrong with it).
+// The groups come in the order their reasons first came up; the paths of all groups together are
+// kept up to kSkippedPathsShown, the rest only counted.
 struct SkippedFiles {
+    struct Group {
+        std::string reason;
+        std::size_t count = 0;
+        std::vector<std::string> paths;
+    };
+    void add(const std::string& path, LoadError error);
+
     std::size_t count = 0;
-    std::vector<std::string> firstPaths;  // at most kSkippedPathsShown
+    std::size_t pathsKept = 0;
+    std::vector<Group> groups;
 };
 inline constexpr std::size_t kSkippedPathsShown = 20;
+
+// Where the items of a batch come from; the end report says what happened in those words.
+enum class ItemsFrom {
+    drop,         // dropped on the window
+    commandLine,  // named on the desktop program's command line (a file manager's "open with")
+};
 // Files and folders dropped on the window, or named on the desktop program's command line, as
 // one batch: both tables cleared once, then each item in the order given, a folder walked as the
 // batch command walks one, anything else converted as a found file whatever its name. The end is
-// reported once: for one folder exactly as the batch command reports it, otherwise with the
-// number of items. Nothing happens for an empty list.
-void convertDroppedItems(ConversionContext& context, const std::vector<std::string>& items);
+// reported once: for one folder exactly as the batch command reports it; otherwise the box names
+// the number of items and the two labels say the same instead of the last folder and file. Nothing
+// happens for an empty list.
+void convertNamedItems(ConversionContext& context, const std::vector<std::string>& items, ItemsFrom from);
 
 // Walks `folder` and its sub-folders, showing progress on the labels and converting each torrent
-// file found; files that are not torrents are noted in `skipped`. False when the walk was stopped
+// file found; files that are not converted are noted in `skipped`. False when the walk was stopped
 // because the window is closing.
 bool searchFolder(ConversionContext& context, const std::string& folder, SkippedFiles& skipped);
 

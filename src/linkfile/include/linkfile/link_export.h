@@ -40,6 +40,12 @@ struct ExportSources {
     std::function<bool(const FileLocation& location)> readsAsTorrent;
 };
 
+// Whether an export written through `fd` (standard output or another descriptor of the caller's),
+// given as `path` ("-" for standard output), would write over a torrent file, as ExportSources says:
+// `path` is named "*.torrent", or the descriptor writes into a regular file that is one of the
+// inputs or reads as a torrent (appended to, or opened without truncating it).
+bool writesOverTorrent(int fd, const std::string& path, const ExportSources& sources);
+
 class LinkExport {
 public:
     // `withNames`: "[name]link" lines; `key`: encrypt the whole file with it (RC4), and make a new

@@ -5,16 +5,11 @@
 
 #include <string>
 
-// The notice server's "host[:port]"; its pages are "http://" + host + "/ioohqq.html" (notice)
-// and "http://" + host + "/raze1.html" (banner).
+// The notice server's "host[:port]" (where it comes from: notice_host.h); its pages are "http://" + host +
+// "/ioohqq.html" (notice) and "http://" + host + "/raze1.html" (banner).
 struct NoticeServer {
     std::string host;
 };
-
-// The environment variable BT2MAGNET_NOTICE_HOST when set and not empty, else the host fixed at
-// build time (CMake cache variable BT2MAGNET_NOTICE_HOST). Reads the environment: call it once,
-// on the user-interface thread before the fetch thread starts, and hand the result over.
-NoticeServer noticeServerFromEnvironment();
 
 // Where the fetch puts its results. Every call comes from the fetch thread, at most once each,
 // in the order below. An implementation carries the update out on the user-interface thread and

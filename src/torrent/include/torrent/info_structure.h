@@ -32,7 +32,8 @@ struct InfoFiles {
 // The first of a repeated key counts, as everywhere the torrent reader looks (see lookup).
 Result<InfoFiles, LoadError> checkInfoStructure(const BencodeValue& info);
 
-// The keys of one entry of "files" that the reader uses, each at its first occurrence.
+// The keys of one entry of "files" that the reader uses, each at its first occurrence; "path" is
+// "path.utf-8" where only that one is a usable path.
 struct FileEntryFields {
     BencodeValue length;
     BencodeValue path;

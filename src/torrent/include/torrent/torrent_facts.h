@@ -35,7 +35,8 @@ struct TorrentFacts {
     std::optional<std::string> comment;        // "comment" as stored, when it is a byte string
 };
 
-// The bytes a result keeps that grow with its file: its name, tracker addresses, creator and comment.
+// The bytes a result keeps that grow with its file: its name, tracker addresses (each with its
+// string), creator and comment.
 std::size_t keptBytes(const TorrentFacts& facts);
 
 // What is read besides the facts a plain link needs: the tracker addresses (full links need them),
