@@ -22,6 +22,7 @@
 #include "torrent/torrent_facts.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,15 +45,19 @@ public:
     void enterFolder(const std::string& folder) override { progress_.searching(folder, found_); }
     void torrentFile(const FoundFile& file) override {
         ++found_;
-        ConversionInput input{file.path, file.location(), FileKinds::regular, file.folder, {}};
+        ConversionInput input{file.path, file.location(), FileKinds::regular, file.folder, {}, false};
         if (file.kind == FoundFile::Kind::notRegular) input.failure = "not a regular file";
         if (file.kind == FoundFile::Kind::unreachable)
             input.failure = std::string("cannot open: ") + std::strerror(file.error);
         conversion_.add(std::move(input));
     }
     void unreadableFolder(const std::string& folder, int error) override {
-        conversion_.add(
-            {folder, {}, FileKinds::regular, nullptr, std::string("cannot read folder: ") + std::strerror(error)});
+        conversion_.add({folder,
+                         {},
+                         FileKinds::regular,
+                         nullptr,
+                         std::string("cannot read folder: ") + std::strerror(error),
+                         false});
     }
 
 private:
@@ -73,6 +78,20 @@ std::size_t conversionWindow(unsigned jobs) {
     const auto available = static_cast<std::size_t>(limit.rlim_cur);
     const std::size_t spare = available > kReserved + jobs ? available - kReserved - jobs : 1;
     return std::clamp<std::size_t>(spare, 1, wanted);
+}
+
+// Whether reading the file may keep us waiting for more bytes: anything but a regular file (a FIFO, a
+// pipe, a terminal), and what cannot be looked at now.
+bool mayWait(const struct stat* info) { return !info || !S_ISREG(info->st_mode); }
+
+bool inputMayWait(const std::string& path) {
+    struct stat info {};
+    return mayWait(::stat(path.c_str(), &info) == 0 ? &info : nullptr);
+}
+
+bool standardInputMayWait() {
+    struct stat info {};
+    return mayWait(::fstat(STDIN_FILENO, &info) == 0 ? &info : nullptr);
 }
 
 std::string shown(const std::string& path) { return escapedForTerminal(path); }
@@ -264,13 +283,16 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
     bool outputFailed = false;
     ProgressLine progress(terminals.err ? &err : nullptr, progressTiming);
     const unsigned jobs = options.jobs ? options.jobs : defaultJobCount();
-    const TrackerUrls trackers = options.fullLinks ? TrackerUrls::collected : TrackerUrls::leftOut;
+    // The other formats do without what a json record shows besides the link.
+    const TrackerUrls trackers = options.format == OutputFormat::json ? TrackerUrls::collectedWithMetainfo
+                                 : options.fullLinks                  ? TrackerUrls::collected
+                                                                      : TrackerUrls::leftOut;
     OrderedConversion conversion(
         jobs, conversionWindow(jobs), trackers, [&](const ConversionInput& input, Conversion& result) {
             if (outputFailed) return;
             progress.converted(++counts.tried);
             const auto fail = [&](const std::string& reason) {
-                progress.clear();
+                const auto erased = progress.erased();
                 err << "bt2magnet: " << shown(input.path) << ": " << reason << '\n';
                 status = 1;
                 // The file will not be replaced: its temporary goes now rather than grow to the end.
@@ -288,7 +310,13 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
                     ++counts.duplicates;
                     return;
                 }
-                if (!exported) {
+                if (!exported && terminals.out) {
+                    // On a terminal each record shows as soon as it is written, in place of the
+                    // progress line when that is on the same terminal.
+                    const auto erased = progress.erased();
+                    writeRecord(out, input.path, facts, options.format, options.fullLinks);
+                    if (!out.flush()) outputFailed = true;
+                } else if (!exported) {
                     writeRecord(out, input.path, facts, options.format, options.fullLinks);
                     if (!out) outputFailed = true;
                 } else if (!exportFailure && !(replacesFile && counts.failed > 0)) {
@@ -301,8 +329,12 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
                 fail("out of memory");
             }
         });
+    // Into a pipe or file the records are gathered, and go out whenever the next one is not ready yet.
+    conversion.setIdle([&] {
+        if (!outputFailed && !exported && !out.flush()) outputFailed = true;
+    });
     if (const auto& shortfall = conversion.workerShortfall()) {
-        progress.clear();
+        const auto erased = progress.erased();
         err << "bt2magnet: cannot start more threads (" << std::strerror(shortfall->error) << "): converting with "
             << countOf(std::max(1u, shortfall->started), "job", "jobs") << " instead of " << jobs << '\n';
     }
@@ -311,20 +343,21 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
         if (isFolder(path))
             walkFolder(path, feed);
         else
-            conversion.add({path, {path}, FileKinds::regularOrPipe, nullptr, {}});
+            conversion.add({path, {path}, FileKinds::regularOrPipe, nullptr, {}, inputMayWait(path)});
     };
     for (const std::string& path : options.paths) {
         if (outputFailed) break;
         if (path == "-")
-            conversion.add({"-", {"-", AT_FDCWD, STDIN_FILENO}, FileKinds::regularOrPipe, nullptr, {}});
+            conversion.add(
+                {"-", {"-", AT_FDCWD, STDIN_FILENO}, FileKinds::regularOrPipe, nullptr, {}, standardInputMayWait()});
         else
             addFileOrFolder(path);
     }
     // What was listed so far is converted and printed before the list is waited for (and the
-    // progress line goes, as a list typed on the terminal is echoed there).
+    // progress line is erased, as a list typed on the terminal is echoed there).
     const auto beforeWaiting = [&] {
         conversion.handOverAll();
-        progress.clear();
+        { const auto erased = progress.erased(); }
         if (!outputFailed && !out.flush()) outputFailed = true;
     };
     while (list && !outputFailed) {
@@ -336,7 +369,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err, CliTermi
             conversion.add({std::move(entry->name), {}, FileKinds::regular, nullptr, std::move(entry->problem)});
     }
     conversion.finish();
-    progress.clear();
+    progress.stop();
     // The summary is the last line, but for the one that says why the output or the export failed.
     const auto summary = [&] {
         if (!options.quiet) writeSummary(counts, err);

@@ -82,6 +82,13 @@ std::size_t OrderedConversion::convertRun(std::size_t first, std::size_t count) 
     return done;
 }
 
+std::size_t OrderedConversion::runLength(std::size_t first, std::size_t count) const {
+    const std::size_t most = std::min(kRunLength, count);
+    for (std::size_t i = 1; i < most; ++i)
+        if (slots_[(first + i) % slots_.size()].input.mayWait) return i;
+    return most;
+}
+
 void OrderedConversion::add(ConversionInput input) {
     if (workers_.empty()) {
         // A full window is converted before the input is taken: one that throws leaves it out.
@@ -91,9 +98,11 @@ void OrderedConversion::add(ConversionInput input) {
     }
     std::unique_lock lock(mutex_);
     while (added_ - consumed_ >= slots_.size()) consumeNext(lock);
+    const bool mayWait = input.mayWait;
     slots_[added_ % slots_.size()].input = std::move(input);
     ++added_;
-    if (added_ - taken_ == kRunLength) workAdded_.notify_one();
+    // A run is ready when it is full, or when it has to end before this input.
+    if (added_ - taken_ == kRunLength || (mayWait && added_ - taken_ > 1)) workAdded_.notify_one();
 }
 
 // The results converted are kept in their slots until handed over, so that when the consumer
@@ -102,7 +111,10 @@ void OrderedConversion::add(ConversionInput input) {
 void OrderedConversion::convertAndConsumeInline() {
     while (consumed_ < added_) {
         Slot& slot = slots_[consumed_ % slots_.size()];
-        if (!slot.result) convertRun(consumed_, added_ - consumed_);
+        if (!slot.result) {
+            if (idle_) idle_();
+            convertRun(consumed_, runLength(consumed_, added_ - consumed_));
+        }
         Conversion result = std::move(*slot.result);
         slot.result.reset();
         const ConversionInput input = std::move(slot.input);
@@ -134,8 +146,10 @@ void OrderedConversion::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         // A whole run, or what there is when the adding thread waits for results or is done.
-        workAdded_.wait(
-            lock, [&] { return added_ - taken_ >= kRunLength || closing_ || (taken_ < added_ && consumerWaiting_); });
+        workAdded_.wait(lock, [&] {
+            return added_ - taken_ >= kRunLength || closing_ || (taken_ < added_ && consumerWaiting_) ||
+                   runLength(taken_, added_ - taken_) < added_ - taken_;
+        });
         if (taken_ == added_ || dropping_) return;
         // Results that keep much wait for their turn: none are added to them until they have gone.
         // (The results the consumer waits for are in runs already taken.)
@@ -145,7 +159,7 @@ void OrderedConversion::work() {
             continue;
         }
         const std::size_t first = taken_;
-        const std::size_t count = std::min(kRunLength, added_ - taken_);
+        const std::size_t count = runLength(taken_, added_ - taken_);
         taken_ += count;
         // These slots are not touched by anyone else until they are ready and handed over.
         for (std::size_t done = 0; done < count;) {
@@ -177,6 +191,11 @@ void OrderedConversion::waitForConsumer(std::unique_lock<std::mutex>& lock, cons
 
 void OrderedConversion::consumeNext(std::unique_lock<std::mutex>& lock) {
     Slot& slot = slots_[consumed_ % slots_.size()];
+    if (!slot.ready && idle_) {
+        lock.unlock();
+        idle_();
+        lock.lock();
+    }
     if (!slot.ready) {
         consumerWaiting_ = true;
         workAdded_.notify_all();

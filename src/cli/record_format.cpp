@@ -3,6 +3,8 @@
 #include "kernel/text_encoding.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <ostream>
 #include <string_view>
 
@@ -127,6 +129,48 @@ void putJsonMembers(PieceBuffer& out, std::string_view key, std::string_view byt
     out.put('"');
 }
 
+// The tracker addresses as a JSON array of strings, in order. An address that is not UTF-8 has
+// its bytes outside ASCII percent-encoded, which leaves it the same address.
+void putTrackers(PieceBuffer& out, const std::vector<std::string>& trackers) {
+    constexpr char kUpperHex[] = "0123456789ABCDEF";
+    out.put(",\"trackers\":[");
+    for (std::size_t i = 0; i < trackers.size(); ++i) {
+        const std::string& tracker = trackers[i];
+        out.put(i == 0 ? "\"" : ",\"");
+        if (isValidUtf8(tracker)) {
+            putEscaped(out, tracker, Escaping::json);
+        } else {
+            for (const char c : tracker) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (byte < 0x80) {
+                    putEscaped(out, {&c, 1}, Escaping::json);
+                } else {
+                    out.put('%');
+                    out.put(kUpperHex[byte >> 4]);
+                    out.put(kUpperHex[byte & 15]);
+                }
+            }
+        }
+        out.put('"');
+    }
+    out.put(']');
+}
+
+// "creation_date" in ISO 8601, UTC, to the second; a date outside the years 0000 to 9999 as the
+// number stored, in "creation_date_raw".
+std::string creationDateMember(std::int64_t seconds) {
+    static_assert(sizeof(std::time_t) >= sizeof(std::int64_t));
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    if (::gmtime_r(&time, &utc) && utc.tm_year >= -1900 && utc.tm_year <= 9999 - 1900) {
+        char text[80];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                      utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+        return ",\"creation_date\":\"" + std::string(text) + '"';
+    }
+    return ",\"creation_date_raw\":" + std::to_string(seconds);
+}
+
 }  // namespace
 
 RecordLink::RecordLink(const TorrentFacts& facts, bool fullLinks) {
@@ -167,10 +211,16 @@ void writeRecord(std::ostream& out, const std::string& path, const TorrentFacts&
         if (!facts.infoHash.empty()) numbers += ",\"info_hash\":\"" + facts.infoHash + '"';
         if (!facts.infoHashV2.empty()) numbers += ",\"info_hash_v2\":\"" + facts.infoHashV2 + '"';
     }
-    const std::string lengths = format == OutputFormat::json
-                                    ? ",\"total_length\":" + std::to_string(facts.totalLength) +
-                                          ",\"file_count\":" + std::to_string(facts.fileCount) + "}\n"
-                                    : std::string("\n");
+    const bool json = format == OutputFormat::json;
+    const std::string lengths = json ? ",\"total_length\":" + std::to_string(facts.totalLength) +
+                                           ",\"file_count\":" + std::to_string(facts.fileCount) +
+                                           ",\"piece_length\":" + std::to_string(facts.pieceLength) +
+                                           ",\"private\":" + (facts.isPrivate ? "true" : "false")
+                                     : std::string();
+    const std::string created = json && facts.creationDate ? creationDateMember(*facts.creationDate) : std::string();
+    std::optional<StoredNameText> createdBy, comment;
+    if (json && facts.createdBy) createdBy.emplace(*facts.createdBy);
+    if (json && facts.comment) comment.emplace(*facts.comment);
 
     const auto toStream = [&out](std::string_view piece) {
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
@@ -206,7 +256,19 @@ void writeRecord(std::ostream& out, const std::string& path, const TorrentFacts&
         buffer.put(",\"magnet\":\"");
         putLink();
         buffer.put('"');
+        buffer.put(lengths);
+        putTrackers(buffer, facts.trackers);
+        buffer.put(created);
+        if (createdBy) {
+            buffer.put(',');
+            putJsonMembers(buffer, "created_by", *facts.createdBy, *createdBy);
+        }
+        if (comment) {
+            buffer.put(',');
+            putJsonMembers(buffer, "comment", *facts.comment, *comment);
+        }
+        buffer.put('}');
         break;
     }
-    buffer.put(lengths);
+    buffer.put('\n');
 }

@@ -231,6 +231,7 @@ std::int32_t CTorrent::getPieceCount() const {
 
 TorrentFacts CTorrent::facts(TrackerUrls trackers) const {
     TorrentFacts facts = factsUnhashed(trackers);
+    if (trackers == TrackerUrls::collectedWithMetainfo) metainfoTexts().copyTo(facts);
     // A v2-only torrent has no v1 swarm for a btih link to find.
     if (!isV2Only()) facts.infoHash = getInfoHash(InfoHashForm::hex);
     return facts;
@@ -244,8 +245,29 @@ TorrentFacts CTorrent::factsUnhashed(TrackerUrls trackers) const {
     facts.totalLength = files_.totalLength;
     // Without "files" a v1 torrent holds one file; a v2 file tree counts its own.
     facts.fileCount = files_.count == 0 && !isV2Only() ? 1 : files_.count;
-    if (trackers == TrackerUrls::collected) facts.trackers = getTrackerUrls();
+    if (trackers == TrackerUrls::leftOut) return facts;
+    facts.trackers = getTrackerUrls();
+    if (trackers != TrackerUrls::collectedWithMetainfo) return facts;
+    const BencodeValue isPrivate = info_.lookup("private");
+    facts.isPrivate = isPrivate.isInteger() && isPrivate.integer() != 0;
+    if (const BencodeValue length = info_.lookup("piece length"); length.isInteger())
+        facts.pieceLength = length.integer();
+    if (const BencodeValue date = metainfo_.lookup("creation date"); date.isInteger())
+        facts.creationDate = date.integer();
     return facts;
+}
+
+CTorrent::MetainfoTexts CTorrent::metainfoTexts() const {
+    MetainfoTexts texts;
+    if (const BencodeValue creator = metainfo_.lookup("created by"); creator.isString())
+        texts.createdBy = creator.bytes();
+    if (const BencodeValue comment = metainfo_.lookup("comment"); comment.isString()) texts.comment = comment.bytes();
+    return texts;
+}
+
+void CTorrent::MetainfoTexts::copyTo(TorrentFacts& facts) const {
+    if (createdBy) facts.createdBy.emplace(*createdBy);
+    if (comment) facts.comment.emplace(*comment);
 }
 
 Result<TorrentFacts, LoadError> readTorrentFacts(const std::string& path, TrackerUrls trackers) {
@@ -265,6 +287,8 @@ std::size_t keptBytes(const TorrentFacts& facts) {
     // A short address costs its string besides its characters.
     std::size_t bytes = facts.name.size();
     for (const std::string& tracker : facts.trackers) bytes += sizeof tracker + tracker.size();
+    if (facts.createdBy) bytes += facts.createdBy->size();
+    if (facts.comment) bytes += facts.comment->size();
     return bytes;
 }
 
@@ -284,17 +308,28 @@ std::vector<Result<TorrentFacts, LoadError>> readManyTorrentFacts(std::span<cons
             const FactsRequest& request = requests[nextRequest++];
             const std::size_t index = results.size();
             try {
-                CTorrent torrent;
-                if (!torrent.loadUnhashed(request.location, request.kinds)) {
-                    results.emplace_back(failure(torrent.loadStatus().error, torrent.loadStatus().systemError));
-                    continue;
+                FileBytes bytes;
+                CTorrent::MetainfoTexts texts;
+                std::string_view info;
+                {
+                    CTorrent torrent;
+                    if (!torrent.loadUnhashed(request.location, request.kinds)) {
+                        results.emplace_back(failure(torrent.loadStatus().error, torrent.loadStatus().systemError));
+                        continue;
+                    }
+                    results.emplace_back(torrent.factsUnhashed(trackers));
+                    if (trackers == TrackerUrls::collectedWithMetainfo) texts = torrent.metainfoTexts();
+                    bytes = torrent.file_.bytes;
+                    // A v2-only torrent has no v1 swarm for a btih link to find.
+                    if (!torrent.isV2Only()) info = torrent.infoBytes();
                 }
-                results.emplace_back(torrent.factsUnhashed(trackers));
+                // The creator and comment (a comment may fill most of the file) are copied once the
+                // decoder's index has gone, from the file's bytes.
+                texts.copyTo(*results.back());
                 kept += keptBytes(*results.back());
-                // A v2-only torrent has no v1 swarm for a btih link to find.
-                if (torrent.isV2Only()) continue;
-                held[index] = torrent.file_.bytes;
-                return Sha1Message{index, torrent.infoBytes(), held[index].size};
+                if (info.data() == nullptr) continue;
+                held[index] = std::move(bytes);
+                return Sha1Message{index, info, held[index].size};
             } catch (const std::bad_alloc&) {
                 // Memory that cannot be had fails this file only.
                 if (results.size() == index)

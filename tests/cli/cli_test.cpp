@@ -7,12 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -75,7 +81,9 @@ TEST(Cli, FormatsShowNamesInUtf8) {
                                                            "\t测试种子 中文名\t" + link(kGbk) + "\n");
     EXPECT_EQ(run({"--format", "json", chinese}).out,
               "{\"path\":\"" + chinese + "\",\"name\":\"测试种子 中文名\",\"info_hash\":\"" + kChinese +
-                  "\",\"magnet\":\"" + link(kChinese) + "\",\"total_length\":60000,\"file_count\":3}\n");
+                  "\",\"magnet\":\"" + link(kChinese) +
+                  "\",\"total_length\":60000,\"file_count\":3,\"piece_length\":32768,\"private\":false,"
+                  "\"trackers\":[\"http://tracker.example.com:8080/announce\"],\"created_by\":\"mktorrent 1.1\"}\n");
 }
 
 TEST(Cli, ControlCharactersAndBadBytesKeepOneRecordPerLine) {
@@ -153,14 +161,75 @@ TEST(Cli, BitTorrentV2OnlyGetsTheBtmhLinkAndHybridsKeepBtih) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "magnet:?xt=urn:btmh:1220" + kV2Only + "\n" + link(kHybridV1) + "\n");
     // v2-only: no v1 hash; length and count from the file tree (three files of 24000 bytes, no padding).
+    const std::string metainfo =
+        ",\"piece_length\":16384,\"private\":false,\"trackers\":[\"udp://tracker.example.org:1337/announce\","
+        "\"https://backup.example.net/announce\"],\"created_by\":\"libtorrent 2.0.8.0\","
+        "\"comment\":\"made with libtorrent for bt2magnet tests\"}";
     result = run({"--format", "json", v2, hybrid});
-    EXPECT_EQ(lines(result.out),
-              (std::vector<std::string>{"{\"path\":\"" + v2 + "\",\"name\":\"libtorrent pack\",\"info_hash_v2\":\"" +
-                                            kV2Only + "\",\"magnet\":\"magnet:?xt=urn:btmh:1220" + kV2Only +
-                                            "\",\"total_length\":72000,\"file_count\":3}",
-                                        "{\"path\":\"" + hybrid + "\",\"name\":\"libtorrent pack\",\"info_hash\":\"" +
-                                            kHybridV1 + "\",\"info_hash_v2\":\"" + kHybridV2 + "\",\"magnet\":\"" +
-                                            link(kHybridV1) + "\",\"total_length\":98304,\"file_count\":6}"}));
+    EXPECT_EQ(lines(result.out), (std::vector<std::string>{
+                                     "{\"path\":\"" + v2 + "\",\"name\":\"libtorrent pack\",\"info_hash_v2\":\"" +
+                                         kV2Only + "\",\"magnet\":\"magnet:?xt=urn:btmh:1220" + kV2Only +
+                                         "\",\"total_length\":72000,\"file_count\":3" + metainfo,
+                                     "{\"path\":\"" + hybrid + "\",\"name\":\"libtorrent pack\",\"info_hash\":\"" +
+                                         kHybridV1 + "\",\"info_hash_v2\":\"" + kHybridV2 + "\",\"magnet\":\"" +
+                                         link(kHybridV1) + "\",\"total_length\":98304,\"file_count\":6" + metainfo}));
+}
+
+// A json record shows the rest of the metainfo after the file count: piece length, private flag,
+// the trackers as full links take them (tiers flattened, each once), the creation date in UTC,
+// the creator and the comment (their exact bytes beside them when they are not UTF-8).
+TEST(Cli, JsonShowsTheMetainfo) {
+    const std::string info =
+        "4:infod6:lengthi1e4:name1:n12:piece lengthi16384e6:pieces20:" + std::string(20, 'p') + "e";
+    const std::string privateInfo =
+        "4:infod6:lengthi1e4:name1:n12:piece lengthi32768e6:pieces20:" + std::string(20, 'p') + "7:privatei1ee";
+    const std::string plain = ",\"piece_length\":16384,\"private\":false,\"trackers\":[]";
+    const struct {
+        const char* what;
+        std::string metainfo;  // the top-level dictionary's other entries
+        std::string shown;     // the record from the piece length on, without its closing brace
+    } cases[] = {
+        {"nothing else", "", plain},
+        {"private", "", ",\"piece_length\":32768,\"private\":true,\"trackers\":[]"},
+        {"announce alone", "8:announce12:http://a/ann",
+         ",\"piece_length\":16384,\"private\":false,\"trackers\":[\"http://a/ann\"]"},
+        {"tiers flattened, each once, announce left aside",
+         "8:announce8:http://d13:announce-listll8:http://a8:http://bel8:http://b8:http://cel8:http://aee",
+         ",\"piece_length\":16384,\"private\":false,\"trackers\":[\"http://a\",\"http://b\",\"http://c\"]"},
+        {"a tracker that is not UTF-8", "8:announce10:http://t/\xff",
+         ",\"piece_length\":16384,\"private\":false,\"trackers\":[\"http://t/%FF\"]"},
+        {"creation date", "13:creation datei1600000000e", plain + ",\"creation_date\":\"2020-09-13T12:26:40Z\""},
+        {"the epoch", "13:creation datei0e", plain + ",\"creation_date\":\"1970-01-01T00:00:00Z\""},
+        {"before it", "13:creation datei-1e", plain + ",\"creation_date\":\"1969-12-31T23:59:59Z\""},
+        {"the last second of 9999", "13:creation datei253402300799e",
+         plain + ",\"creation_date\":\"9999-12-31T23:59:59Z\""},
+        {"after it", "13:creation datei253402300800e", plain + ",\"creation_date_raw\":253402300800"},
+        {"the first second of year 0", "13:creation datei-62167219200e",
+         plain + ",\"creation_date\":\"0000-01-01T00:00:00Z\""},
+        {"before it", "13:creation datei-62167219201e", plain + ",\"creation_date_raw\":-62167219201"},
+        {"the largest integer", "13:creation datei9223372036854775807e",
+         plain + ",\"creation_date_raw\":9223372036854775807"},
+        {"a date that is not an integer", "13:creation date10:1600000000", plain},
+        {"creator and comment", "7:comment6:a\nb\x01\"\\10:created by3:me!",
+         plain + ",\"created_by\":\"me!\",\"comment\":\"a\\nb\\u0001\\\"\\\\\""},
+        {"empty ones", "7:comment0:10:created by0:", plain + ",\"created_by\":\"\",\"comment\":\"\""},
+        {"a creator in GB18030", "10:created by4:\xb2\xe2\xca\xd4",
+         plain + ",\"created_by\":\"测试\",\"created_by_bytes\":\"suLK1A==\""},
+        {"a comment that is not text", "7:commenti5e", plain},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto file =
+            dir.write("t.torrent", "d" + c.metainfo + (c.what == std::string("private") ? privateInfo : info) + "e")
+                .string();
+        const auto result = run({"--format", "json", file});
+        EXPECT_EQ(result.status, 0) << c.what << result.err;
+        const std::size_t from = result.out.find(",\"piece_length\"");
+        ASSERT_NE(from, std::string::npos) << c.what << result.out;
+        EXPECT_EQ(result.out.substr(from), c.shown + "}\n") << c.what;
+        // The other formats show none of it.
+        EXPECT_EQ(run({"--format", "tsv", file}).out.find("piece"), std::string::npos) << c.what;
+    }
 }
 
 TEST(Cli, FullLinksInEveryFormatAndInTheExport) {
@@ -483,6 +552,152 @@ TEST(Cli, ProgressLineAppearsOnTerminalsAfterTheDelayAndIsErased) {
         EXPECT_EQ(plain.err.find('\r'), std::string::npos);
     }
 }
+
+// Output as it happens, through the real program: a FIFO input whose writer holds it open and
+// sends nothing yet stands between two torrent files. What comes before it must reach the
+// terminal or pipe while the FIFO is still waiting; only then is the torrent written into it.
+// A time limit only guards against a hang: nothing here is timed.
+struct StreamCase {
+    const char* name;
+    const char* jobs;
+    bool outOnTerminal;  // else a pipe
+    bool errOnTerminal;  // the same terminal as stdout; else a pipe of its own
+    bool lastFile;       // a torrent file after the FIFO
+    const char* shownBeforeTheFifo;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
+
+class Streaming : public testing::TestWithParam<StreamCase> {};
+
+// Reads what is there on `fd` into `into`; false at its end.
+bool readSome(int fd, std::string& into) {
+    char buffer[4096];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) return true;
+    if (got <= 0) return false;  // a terminal whose other end has closed gives EIO
+    into.append(buffer, static_cast<std::size_t>(got));
+    return true;
+}
+
+// The terminal's bytes without the progress line: each draw ("\r\e[K" and text up to the next
+// carriage return or the end) goes, and so does the erasing before a record or a message.
+std::string withoutProgressLine(const std::string& shown) {
+    const std::string erase = "\r\033[K";
+    std::string kept;
+    std::size_t at = 0;
+    for (std::size_t next; (next = shown.find(erase, at)) != std::string::npos;) {
+        kept += shown.substr(at, next - at);
+        at = next + erase.size();
+        const std::size_t end = shown.find_first_of("\r\n", at);
+        if (end == std::string::npos || shown[end] == '\r') at = end == std::string::npos ? shown.size() : end;
+    }
+    return kept + shown.substr(at);
+}
+
+TEST_P(Streaming, WhatComesBeforeASlowInputIsShownWhileItWaits) {
+    const StreamCase& c = GetParam();
+    TempDir dir;
+    const std::string first = dir.write("a.torrent", torrentNamed("first")).string();
+    const std::string lastTorrent = torrentNamed("last");
+    const std::string last = dir.write("z.torrent", lastTorrent).string();
+    const std::string fifoTorrent = torrentNamed("from the fifo");
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for writing, so that the program finds a writer and waits for its bytes.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    std::vector<std::string> args{BT2MAGNET_CLI, "-j", c.jobs, first, fifo};
+    if (c.lastFile) args.push_back(last);
+    // What the same inputs give from regular files.
+    std::vector<std::string> plainArgs{first, dir.write("fifo.torrent", fifoTorrent).string()};
+    if (c.lastFile) plainArgs.push_back(last);
+    const CliRun plain = run(plainArgs);
+
+    int outPipe[2], errPipe[2];
+    ASSERT_EQ(::pipe2(outPipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
+    termios raw{};
+    ::cfmakeraw(&raw);  // line feeds as they are written
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, &raw, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!c.outOnTerminal) ::dup2(outPipe[1], STDOUT_FILENO);
+        if (!c.errOnTerminal) ::dup2(errPipe[1], STDERR_FILENO);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    const int outFd = c.outOnTerminal ? terminal : outPipe[0];
+    // What stdout (the terminal or a pipe), the stderr pipe and the terminal otherwise got.
+    std::string shown, err, elsewhere;
+    constexpr int kGuardMilliseconds = 30'000;
+    // Until the awaited text is there: the FIFO is still waiting for its bytes.
+    bool seen = false;
+    while (!seen) {
+        pollfd ready{outFd, POLLIN, 0};
+        if (::poll(&ready, 1, kGuardMilliseconds) <= 0) break;
+        if (!readSome(outFd, shown)) break;
+        seen = shown.find(c.shownBeforeTheFifo) != std::string::npos;
+    }
+    EXPECT_TRUE(seen) << "before the FIFO got its bytes: " << testing::PrintToString(shown);
+    ASSERT_EQ(::write(writer, fifoTorrent.data(), fifoTorrent.size()), static_cast<ssize_t>(fifoTorrent.size()));
+    // Closed once the program has taken the bytes (it may not have opened the FIFO yet, and bytes
+    // that nobody has open are dropped); then it reads to the end.
+    for (int unread = 1, waited = 0; unread > 0 && waited < kGuardMilliseconds; ++waited) {
+        ASSERT_EQ(::ioctl(writer, FIONREAD, &unread), 0);
+        if (unread > 0) ::usleep(1000);
+    }
+    ::close(writer);
+    // Then everything to the end.
+    std::vector<pollfd> open{{terminal, POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    if (!c.outOnTerminal) open.push_back({outPipe[0], POLLIN, 0});
+    while (!open.empty()) {
+        if (::poll(open.data(), open.size(), kGuardMilliseconds) <= 0) {
+            ADD_FAILURE() << "the program did not end";
+            ::kill(child, SIGKILL);
+            break;
+        }
+        for (auto it = open.begin(); it != open.end();) {
+            std::string& into = it->fd == errPipe[0] ? err : it->fd == outFd ? shown : elsewhere;
+            if (it->revents != 0 && !readSome(it->fd, into)) {
+                ::close(it->fd);
+                it = open.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (c.errOnTerminal) {
+        EXPECT_EQ(withoutProgressLine(shown), plain.out) << testing::PrintToString(shown);
+    } else {
+        EXPECT_EQ(shown, plain.out);
+        EXPECT_EQ(err, "");
+    }
+    EXPECT_EQ(elsewhere, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Streaming,
+                         testing::Values(
+                             // On a terminal each record as soon as it is next in order.
+                             StreamCase{"TerminalOneJob", "1", true, false, true, "magnet:?xt=urn:btih:"},
+                             StreamCase{"TerminalTwoJobs", "2", true, false, true, "magnet:?xt=urn:btih:"},
+                             // Into a pipe, what was gathered goes out when the next result is not ready.
+                             StreamCase{"PipeOneJob", "1", false, false, true, "magnet:?xt=urn:btih:"},
+                             StreamCase{"PipeTwoJobs", "2", false, false, true, "magnet:?xt=urn:btih:"},
+                             // With two files the progress line appears on the shared terminal within its delay while
+                             // the FIFO waits, and is erased before the next record.
+                             StreamCase{"ProgressLineWhileWaiting", "1", true, true, false, "1 files done, "}),
+                         [](const testing::TestParamInfo<StreamCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 

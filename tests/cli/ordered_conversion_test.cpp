@@ -31,7 +31,7 @@ struct Files {
     // Counts in `added` the inputs taken.
     void addAll(OrderedConversion& conversion, std::size_t& added) const {
         for (const std::string& path : paths) {
-            conversion.add({path, {path}, FileKinds::regularOrPipe, nullptr, {}});
+            conversion.add({path, {path}, FileKinds::regularOrPipe, nullptr, {}, false});
             ++added;
         }
     }
@@ -202,5 +202,28 @@ INSTANTIATE_TEST_SUITE_P(Limits, KeptResults,
                                          KeptCase{"OneJobUnderTheLimit", 1, 1000, "n2"},
                                          KeptCase{"TwoJobsUnderTheLimit", 2, 1000, "n2"}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// With one job, each run is converted when the window is full or at the end, and the idle callback
+// runs before each: runs end before an input that may wait, so that one is read only after the
+// results before it have been handed over (rewriting it when the one before it is handed over is
+// what the consumer gets).
+TEST(WaitingInputs, RunsEndBeforeThemAndTheIdleCallbackComesFirst) {
+    const Files files;
+    std::vector<std::string> seen;
+    OrderedConversion conversion(1, 32, TrackerUrls::leftOut, [&](const ConversionInput&, Conversion& result) {
+        seen.push_back(result ? result->name : "failed");
+        if (seen.back() == "n4") files.dir.write("t5.torrent", torrentBytes("rewritten"));
+    });
+    conversion.setIdle([&] { seen.push_back("idle"); });
+    for (std::size_t i = 0; i < kInputs; ++i)
+        conversion.add({files.paths[i], {files.paths[i]}, FileKinds::regularOrPipe, nullptr, {}, i == 5});
+    conversion.finish();
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < kInputs; ++i) {
+        if (i == 0 || i == 5 || i % 32 == 0) expected.push_back("idle");
+        expected.push_back(i == 5 ? "rewritten" : "n" + std::to_string(i));
+    }
+    EXPECT_EQ(seen, expected);
+}
 
 }  // namespace

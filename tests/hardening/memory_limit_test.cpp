@@ -208,7 +208,8 @@ std::string plainLink(const std::string& hash) { return "magnet:?xt=urn:btih:" +
 
 std::string jsonRecord(const std::string& path, const std::string& escapedName, const std::string& hash) {
     return "{\"path\":\"" + path + "\",\"name\":\"" + escapedName + "\",\"info_hash\":\"" + hash + "\",\"magnet\":\"" +
-           plainLink(hash) + "\",\"total_length\":1,\"file_count\":1}\n";
+           plainLink(hash) +
+           "\",\"total_length\":1,\"file_count\":1,\"piece_length\":16384,\"private\":false,\"trackers\":[]}\n";
 }
 
 std::string fullLink(const std::string& encodedName, const std::string& hash) {
@@ -295,5 +296,108 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                [](const std::string&) { return fullLink("abcd", kAbcdHash) + "\n"; }}),
     [](const testing::TestParamInfo<FormatCase>& param) { return std::string(param.param.name); });
+
+// json records of torrents whose bulk is metainfo outside the info dictionary, at one job under an
+// address-space limit: converted whole with room for it (the comment, escaped in pieces, within
+// 4 × the file's size + 32 MiB), and without room the big one fails as out of memory while the
+// small ones around it still come, whole and in order.
+struct MetainfoCase {
+    const char* name;
+    std::string (*bytes)();
+    std::string (*shown)();  // the record from the trackers on, without its closing brace
+    std::size_t (*roomMiB)(std::size_t fileSize);
+    std::size_t tooLittleMiB;
+};
+
+void PrintTo(const MetainfoCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kSmallInfo =
+    "4:infod6:lengthi1e4:name4:test12:piece lengthi16384e6:pieces20:" + std::string(20, 'p') + "e";
+
+// A comment of control bytes (1 to 31, over and over) filling a 64 MiB file.
+std::string hugeComment() {
+    std::string comment(64 * kMiB - 32 - kSmallInfo.size(), '\0');
+    for (std::size_t i = 0; i < comment.size(); ++i) comment[i] = static_cast<char>(1 + i % 31);
+    return comment;
+}
+
+std::string trackerUrl(std::size_t i) {
+    const std::string number = std::to_string(1'000'000 + i).substr(1);
+    return "http://tracker-" + number + ".example.org:6969/announce";
+}
+
+constexpr std::size_t kTrackers = 200'000;
+
+class JsonMetainfo : public testing::TestWithParam<MetainfoCase> {};
+
+TEST_P(JsonMetainfo, RecordsComeWholeOrFailAsOutOfMemory) {
+#ifdef BT2MAGNET_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    const MetainfoCase& c = GetParam();
+    testing_support::TempDir dir;
+    const std::string bytes = c.bytes();
+    ASSERT_LE(bytes.size(), 64 * kMiB);
+    const std::string big = dir.write("big.torrent", bytes).string();
+    const std::string good = dir.write("good.torrent", torrentBytes("abcd")).string();
+    const ProgramRun plain = runProgram({BT2MAGNET_CLI, big});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string hash = plain.out.substr(plain.out.find("btih:") + 5, 40);
+    const std::string goodRecord = jsonRecord(good, "abcd", kAbcdHash);
+    std::string record = jsonRecord(big, "test", hash);
+    record.erase(record.rfind(",\"trackers\":[]}\n"));
+    record += c.shown() + "}\n";
+
+    for (const std::size_t limitMiB : {c.roomMiB(bytes.size()), c.tooLittleMiB}) {
+        const ProgramRun run = runProgram({"/usr/bin/prlimit", "--as=" + std::to_string(limitMiB * kMiB), BT2MAGNET_CLI,
+                                           "-j", "1", "--format", "json", good, big, good});
+        if (limitMiB != c.tooLittleMiB) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            const std::string expected = goodRecord + record + goodRecord;
+            EXPECT_EQ(run.out.size(), expected.size()) << "at " << limitMiB << " MiB";
+            EXPECT_TRUE(run.out == expected)
+                << "at " << limitMiB << " MiB; first difference at "
+                << std::mismatch(run.out.begin(), run.out.end(), expected.begin(), expected.end()).first -
+                       run.out.begin();
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, goodRecord + goodRecord) << "at " << limitMiB << " MiB";
+            EXPECT_EQ(run.err,
+                      "bt2magnet: " + big + ": out of memory\nbt2magnet: 1 of 3 inputs could not be converted\n");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Metainfo, JsonMetainfo,
+    testing::Values(MetainfoCase{
+                        "HugeComment",
+                        [] {
+                            const std::string comment = hugeComment();
+                            return "d7:comment" + std::to_string(comment.size()) + ":" + comment + kSmallInfo + "e";
+                        },
+                        [] { return ",\"trackers\":[],\"comment\":\"" + hexEscaped(hugeComment(), "\\u00") + "\""; },
+                        [](std::size_t size) { return (4 * size + 32 * kMiB) / kMiB; }, 160},
+                    // Each address once: the announce and the first tier repeat ones that come later.
+                    MetainfoCase{"ManyTrackers",
+                                 [] {
+                                     std::string tiers =
+                                         "l" + std::to_string(trackerUrl(0).size()) + ":" + trackerUrl(0) + "e";
+                                     for (std::size_t i = 0; i < kTrackers; ++i)
+                                         tiers +=
+                                             "l" + std::to_string(trackerUrl(i).size()) + ":" + trackerUrl(i) + "e";
+                                     return "d8:announce" + std::to_string(trackerUrl(1).size()) + ":" + trackerUrl(1) +
+                                            "13:announce-listl" + tiers + "e" + kSmallInfo + "e";
+                                 },
+                                 [] {
+                                     std::string shown = ",\"trackers\":[";
+                                     for (std::size_t i = 0; i < kTrackers; ++i)
+                                         shown += (i == 0 ? "\"" : ",\"") + trackerUrl(i) + "\"";
+                                     return shown + "]";
+                                 },
+                                 // Room for the decoder's index and the addresses collected beside the file.
+                                 [](std::size_t) -> std::size_t { return 128; }, 48}),
+    [](const testing::TestParamInfo<MetainfoCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

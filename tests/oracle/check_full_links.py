@@ -3,12 +3,14 @@
 
 For every fixture libtorrent reads, and for variants of them with other names and tracker
 lists (the info dictionary is rewritten only where the name changes), it runs bt2magnet and
-checks: the default link (btih for a v1 swarm, else btmh:1220 + the v2 hash), the json hashes
-and total length, and the --full-links link as libtorrent's parse_magnet_uri reads it (info
+checks: the default link (btih for a v1 swarm, else btmh:1220 + the v2 hash), the json hashes,
+total length, trackers and the rest of the metainfo (private, piece length, file count, creation
+date, creator, comment), and the --full-links link as libtorrent's parse_magnet_uri reads it (info
 hashes, name, trackers in our order with duplicates removed) and against make_magnet_uri (the
 same xt set, the same dn for UTF-8 names). Usage: check_full_links.py BT2MAGNET FIXTURES_DIR
 """
 
+import datetime
 import json
 import os
 import subprocess
@@ -110,6 +112,22 @@ def check(cli, path):
                         % (record.get("info_hash"), record.get("info_hash_v2"), v1, v2))
     if record["total_length"] != total:
         problems.append("json total_length %d, libtorrent %d" % (record["total_length"], total))
+    if record["trackers"] != expected_trackers(meta):
+        problems.append("json trackers %r, wanted %r" % (record["trackers"], expected_trackers(meta)))
+    # libtorrent's own reading of the rest of the metainfo (it keeps repeated trackers, so those
+    # are checked above against the tiers themselves).
+    theirs_meta = {"private": info.priv(), "piece_length": info.piece_length()}
+    if v1:  # the files listed, padding files among them; libtorrent adds padding of its own to v2-only ones
+        theirs_meta["file_count"] = info.num_files()
+    if info.creation_date():
+        theirs_meta["creation_date"] = datetime.datetime.fromtimestamp(
+            info.creation_date(), datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+    for key, raw in (("created_by", info.creator()), ("comment", info.comment())):
+        if raw:  # libtorrent gives "" for one that is missing or empty
+            theirs_meta[key] = raw
+    for key, value in theirs_meta.items():
+        if record.get(key) != value:
+            problems.append("json %s %r, libtorrent %r" % (key, record.get(key), value))
 
     full = run(cli, "--full-links", path)
     params = lt.parse_magnet_uri(full)

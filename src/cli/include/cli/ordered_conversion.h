@@ -23,6 +23,9 @@ struct ConversionInput {
     FileKinds kinds = FileKinds::regularOrPipe;
     std::shared_ptr<const OpenFolder> folder;  // keeps location.folderFd open until it is read
     std::string failure;                       // when set: not read, this is what went wrong
+    // Reading it may keep us waiting for more bytes (a pipe, a FIFO, a terminal, rather than a
+    // regular file): the inputs before it are handed over before it is read.
+    bool mayWait = false;
 };
 
 using Conversion = Result<TorrentFacts, LoadError>;
@@ -37,6 +40,10 @@ using Conversion = Result<TorrentFacts, LoadError>;
 // keep `keptLimit` bytes (keptBytes), it converts no more until they are handed over, so at most
 // `jobs` times that limit and one result each wait. Tracker addresses are read only when `trackers`
 // says so (full links need them).
+// A run never goes past an input that may keep its reader waiting (ConversionInput::mayWait), so
+// that the results before it are handed over while it is read; and whenever the next result is
+// not there yet (or, with one job, is about to be converted), the idle callback runs first on the
+// adding thread: output gathered so far can go out then, instead of waiting behind a slow input.
 // A result counts as handed over before `consume` runs: when it throws, the exception comes out of
 // add() (which then has not taken its input) or finish(), and the next call goes on with the
 // result after it.
@@ -57,6 +64,9 @@ public:
     ~OrderedConversion();
     OrderedConversion(const OrderedConversion&) = delete;
     OrderedConversion& operator=(const OrderedConversion&) = delete;
+
+    // Runs on the adding thread each time it is about to wait for the next result (see above).
+    void setIdle(std::function<void()> idle) { idle_ = std::move(idle); }
 
     void add(ConversionInput input);
     // Hands over the results of every input added so far (those still to come may be added after):
@@ -85,6 +95,9 @@ private:
     // Sets the results of the slots first .. first + count - 1 (counted round the ring) and says how
     // many: all of them, or fewer when the results reach keptLimit_ (the rest wait for another call).
     std::size_t convertRun(std::size_t first, std::size_t count);
+    // How many of the `count` inputs from `first` on make a run: 32 at most, and none past the
+    // first input after `first` that may keep its reader waiting.
+    std::size_t runLength(std::size_t first, std::size_t count) const;
     void convertAndConsumeInline();
     void work();
     // Results not handed over yet keep the limit (and at least one of them is there).
@@ -95,6 +108,7 @@ private:
 
     TrackerUrls trackers_;
     Consumer consume_;
+    std::function<void()> idle_;
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable workAdded_;  // or closing

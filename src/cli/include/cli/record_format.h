@@ -28,9 +28,11 @@ std::string base64(std::string_view bytes);
 // Writes the output line of a torrent at `path` to `out`, ending in '\n'. Every format keeps one
 // record to a line: control characters in names and paths are escaped (in named and tsv also the
 // C1 controls and U+2028, U+2029, which Unicode readers take as line breaks). json lines are valid
-// UTF-8 whatever the bytes; a path or name that is not UTF-8 also comes exact, base64, in
-// "path_bytes" / "name_bytes".
-// The name and link are written a few KiB at a time, never copied whole, and whatever memory the
+// UTF-8 whatever the bytes; a path, name, creator or comment that is not UTF-8 also comes exact,
+// base64, in "path_bytes", "name_bytes", "created_by_bytes" / "comment_bytes". A json record shows
+// the rest of the metainfo when `facts` holds it (TrackerUrls::collectedWithMetainfo): the tracker
+// addresses, piece length, private flag, creation date, creator and comment.
+// The name, comment and link are written a few KiB at a time, never copied whole, and whatever memory the
 // line needs is had before its first byte is written: std::bad_alloc, the only exception it
 // throws, leaves `out` untouched.
 void writeRecord(std::ostream& out, const std::string& path, const TorrentFacts& facts, OutputFormat format,

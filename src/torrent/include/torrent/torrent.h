@@ -84,7 +84,14 @@ private:
                                                                              std::size_t keptLimit);
     // load and facts without the v1 info hash, which readManyTorrentFacts computes for many files at once.
     bool loadUnhashed(const FileLocation& location, FileKinds kinds);
+    // Without the creator and comment, which metainfoTexts gives.
     TorrentFacts factsUnhashed(TrackerUrls trackers) const;
+    // "created by" and "comment" when they are byte strings: views into the file's bytes.
+    struct MetainfoTexts {
+        std::optional<std::string_view> createdBy, comment;
+        void copyTo(TorrentFacts& facts) const;
+    };
+    MetainfoTexts metainfoTexts() const;
     // The bytes the "info" dictionary occupies in the file, as peers hash them.
     std::string_view infoBytes() const;
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,13 +27,21 @@ struct TorrentFacts {
     std::int64_t totalLength = 0;       // of a v2-only torrent: from its "file tree"
     std::size_t fileCount = 0;          // 1 for a single-file v1 torrent
     std::vector<std::string> trackers;  // the tracker addresses as written, when collected (see trackerUrls)
+    // The rest of the metainfo, read only along with the rest of it (TrackerUrls::collectedWithMetainfo):
+    bool isPrivate = false;                    // the info dictionary's "private" is an integer other than 0
+    std::int64_t pieceLength = 0;              // the info dictionary's "piece length"
+    std::optional<std::int64_t> creationDate;  // "creation date" when it is an integer: seconds since 1970 UTC
+    std::optional<std::string> createdBy;      // "created by" as stored, when it is a byte string
+    std::optional<std::string> comment;        // "comment" as stored, when it is a byte string
 };
 
-// The bytes a result keeps that grow with its file: its name and tracker addresses (each with its
-// string).
+// The bytes a result keeps that grow with its file: its name, tracker addresses (each with its
+// string), creator and comment.
 std::size_t keptBytes(const TorrentFacts& facts);
 
-enum class TrackerUrls { leftOut, collected };
+// What is read besides the facts a plain link needs: the tracker addresses (full links need them),
+// or those and the rest of the metainfo that a json record shows.
+enum class TrackerUrls { leftOut, collected, collectedWithMetainfo };
 
 // Reads a torrent file and gives its facts, or why it is not a torrent. Builds nothing else (no
 // dates or file paths, and tracker addresses only when asked for).
