@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstddef>
 
 #include <iostream>
 #include <new>
@@ -27,9 +28,20 @@ void keepStandardStreamsTaken() {
     }
 }
 
+// Grows the stack, while there is address space for it, by what throwing an exception and writing
+// a message may take (the unwinder, the dynamic linker's first lookups): under an address-space
+// limit (ulimit -v), memory running out would otherwise leave no room to grow the stack, and the
+// "out of memory" message would end in SIGSEGV. The kernel keeps a stack grown once.
+[[gnu::noinline]] void growStack() {
+    constexpr std::size_t kStackRoom = 256 * 1024;
+    [[maybe_unused]] volatile char room[kStackRoom];
+    for (std::size_t at = 0; at < kStackRoom; at += 1024) room[at] = 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    growStack();
     keepStandardStreamsTaken();
     // Going over a file-size limit then fails the write (and the export says so) instead of killing us.
     std::signal(SIGXFSZ, SIG_IGN);

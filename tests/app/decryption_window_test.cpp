@@ -41,14 +41,25 @@ bool allocationFails(std::size_t size) {
 
 }  // namespace
 
+// Every form of new and delete but the aligned ones is replaced, so that whatever pairs a library
+// uses (a nothrow new freed by a plain delete) both ends are ours.
 void* operator new(std::size_t size) {
     if (!allocationFails(size)) {
         if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
     }
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return allocationFails(size) ? nullptr : std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept { return operator new(size, nothrow); }
 void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace {
 

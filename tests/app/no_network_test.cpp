@@ -77,6 +77,10 @@ private slots:
             environment.insert(QStringLiteral("BT2MAGNET_NOTICE_HOST"), variable);
         const QString log = QString::fromStdString((dir.path() / "trace").string());
         QProcess child;
+        // LeakSanitizer (the sanitizer build) cannot work under ptrace and would fail the child.
+        const QString asanOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           asanOptions + (asanOptions.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
         child.setProcessEnvironment(environment);
         child.start(strace_, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
                               QStringLiteral("trace=socket,connect,sendto,sendmsg,openat"), QStringLiteral("-o"), log,

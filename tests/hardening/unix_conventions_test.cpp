@@ -590,17 +590,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Under a process limit no worker can be started (the user's one process is the program itself):
 // the program converts on its own thread, says so once, and everything is converted. Root is not
-// held by the limit, so the program runs as another user.
-INSTANTIATE_TEST_SUITE_P(Threads, Script,
-                         testing::Values(ScriptCase{
-                             "NoThreadUnderAProcessLimit",
-                             "chmod 755 . && setpriv --reuid=1236 --regid=1236 --clear-groups "
-                             "prlimit --nproc=1 \"$B\" -j 8 good.torrent good.torrent good.torrent",
-                             0, kLink + "\n" + kLink + "\n" + kLink + "\n",
-                             "bt2magnet: cannot start more threads (Resource temporarily unavailable): "
-                             "converting with 1 job instead of 8\n",
-                             true}),
-                         caseName);
+// held by the limit, so the program runs as another user. (LeakSanitizer, in the sanitizer build,
+// needs a thread of its own at the end, which the limit denies: leaks are looked for elsewhere.)
+INSTANTIATE_TEST_SUITE_P(
+    Threads, Script,
+    testing::Values(ScriptCase{
+        "NoThreadUnderAProcessLimit",
+        "chmod 755 . && ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=1236 --regid=1236 --clear-groups "
+        "prlimit --nproc=1 \"$B\" -j 8 good.torrent good.torrent good.torrent",
+        0, kLink + "\n" + kLink + "\n" + kLink + "\n",
+        "bt2magnet: cannot start more threads (Resource temporarily unavailable): "
+        "converting with 1 job instead of 8\n",
+        true}),
+    caseName);
 
 // Walks: depth and path length without limit, a fixed number of descriptors, regular files only.
 INSTANTIATE_TEST_SUITE_P(
