@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <csignal>
 #include <cstddef>
@@ -28,12 +29,30 @@ void keepStandardStreamsTaken() {
     }
 }
 
-// Grows the stack, while there is address space for it, by what throwing an exception and writing
-// a message may take (the unwinder, the dynamic linker's first lookups): under an address-space
-// limit (ulimit -v), memory running out would otherwise leave no room to grow the stack, and the
-// "out of memory" message would end in SIGSEGV. The kernel keeps a stack grown once.
+constexpr std::size_t kStackRoom = 256 * 1024;
+
+// Whether the address space left under its limit (ulimit -v) has room for kStackRoom more and as
+// much again besides; without a limit, or when it cannot be told, there is.
+bool roomToGrowTheStack() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+    const int statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (statm < 0) return true;
+    char text[64] = {};
+    const ssize_t got = ::read(statm, text, sizeof text - 1);
+    ::close(statm);
+    if (got <= 0) return true;
+    std::size_t pages = 0;
+    for (const char* at = text; *at >= '0' && *at <= '9'; ++at) pages = pages * 10 + std::size_t(*at - '0');
+    const auto used = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return used + 2 * kStackRoom <= limit.rlim_cur;
+}
+
+// Grows the stack by what throwing an exception and writing a message may take (the unwinder, the
+// dynamic linker's first lookups) while there is address space for it: under an address-space
+// limit, memory running out would otherwise leave no room to grow the stack, and the "out of
+// memory" message would end in SIGSEGV. The kernel keeps a stack grown once.
 [[gnu::noinline]] void growStack() {
-    constexpr std::size_t kStackRoom = 256 * 1024;
     [[maybe_unused]] volatile char room[kStackRoom];
     for (std::size_t at = 0; at < kStackRoom; at += 1024) room[at] = 0;
 }
@@ -41,6 +60,12 @@ void keepStandardStreamsTaken() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!roomToGrowTheStack()) {
+        // Too little to run at all: said without the heap.
+        constexpr char kMessage[] = "bt2magnet: out of memory\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+        return 1;
+    }
     growStack();
     keepStandardStreamsTaken();
     // Going over a file-size limit then fails the write (and the export says so) instead of killing us.

@@ -139,9 +139,10 @@ INSTANTIATE_TEST_SUITE_P(Decrypt, StreamedDecryption,
                                          LargeCase{"Pipe100MiB", 100 * kMiB / 70, true}),
                          [](const testing::TestParamInfo<LargeCase>& param) { return std::string(param.param.name); });
 
-// From limits at which the program cannot even be loaded, through those at which it starts but
-// cannot have its pieces, to those it needs: each run gives the whole text, or says "out of memory"
-// with status 1 after a part of it. Both must happen somewhere in the range.
+// From limits at which the program cannot even be loaded, through those at which it has no room
+// to run, or starts but cannot have its pieces, to those it needs: each run gives the whole text,
+// or says "out of memory" with status 1 (before anything, or after a part of the text). Never a
+// crash; the whole text and the failure after a part must both happen somewhere in the range.
 TEST(StreamedDecryptionUnderLimits, GivesTheWholeTextOrSaysOutOfMemory) {
 #ifdef BT2MAGNET_UNDER_ASAN
     GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
@@ -158,6 +159,10 @@ TEST(StreamedDecryptionUnderLimits, GivesTheWholeTextOrSaysOutOfMemory) {
             ++whole;
             EXPECT_TRUE(isShownText(run.out, kLines));
             EXPECT_EQ(run.err, "");
+        } else if (run.err == "bt2magnet: out of memory\n") {
+            // Loaded, but without room to run at all: nothing is read.
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
         } else {
             ++outOfMemory;
             EXPECT_EQ(run.status, 1);
