@@ -7,6 +7,15 @@
 #include <string>
 #include <vector>
 
+// Set in the sanitizer build, whose AddressSanitizer cannot run under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+#define BT2MAGNET_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BT2MAGNET_UNDER_ASAN 1
+#endif
+#endif
+
 namespace hardening_testing {
 
 // Every child is ended by SIGALRM after this long, so that a hang fails its test instead of

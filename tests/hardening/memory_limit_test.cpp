@@ -15,14 +15,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BT2MAGNET_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BT2MAGNET_UNDER_ASAN 1
-#endif
-#endif
-
 namespace {
 
 using namespace hardening_testing;
@@ -164,6 +156,27 @@ TEST(ManyFiles, AFolderListingWithoutRoomEndsTheRunWithoutAnAbort) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
 }
 
+// A run of `good big good` under an address-space limit: with room, the three records come whole;
+// without, the big one fails as out of memory and the good ones still come, whole and in order.
+void expectBigRecordBetweenGoodOnes(const ProgramRun& run, bool room, const std::string& goodRecord,
+                                    const std::string& bigRecord, const std::string& bigPath) {
+    if (room) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string expected = goodRecord + bigRecord + goodRecord;
+        // Compared by size and then whole: a 200 MiB difference is no use printed.
+        EXPECT_EQ(run.out.size(), expected.size());
+        EXPECT_TRUE(run.out == expected)
+            << "first difference at "
+            << std::mismatch(run.out.begin(), run.out.end(), expected.begin(), expected.end()).first - run.out.begin();
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, goodRecord + goodRecord);
+        EXPECT_EQ(run.err,
+                  "bt2magnet: " + bigPath + ": out of memory\nbt2magnet: 1 of 3 inputs could not be converted\n");
+    }
+}
+
 // A torrent of 64 MiB whose name is control bytes (1 to 31, over and over), between two small
 // ones, in every format: with room for the file, every record comes whole, the huge name written in
 // pieces; without, the huge one fails as out of memory and the others still come, whole and in
@@ -244,22 +257,8 @@ TEST_P(HugeName, RecordsComeWholeOrFailAsOutOfMemory) {
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         argv.insert(argv.end(), {good, huge, good});
         const ProgramRun run = runProgram(argv);
-        if (limitMiB == 512) {
-            EXPECT_EQ(run.status, 0) << run.err;
-            const std::string expected = goodRecord + c.record(huge, name, hash) + goodRecord;
-            // Compared by size and then whole: a 200 MiB difference is no use printed.
-            EXPECT_EQ(run.out.size(), expected.size()) << "at " << limitMiB << " MiB";
-            EXPECT_TRUE(run.out == expected)
-                << "at " << limitMiB << " MiB; first difference at "
-                << std::mismatch(run.out.begin(), run.out.end(), expected.begin(), expected.end()).first -
-                       run.out.begin();
-            EXPECT_EQ(run.err, "");
-        } else {
-            EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.out, goodRecord + goodRecord) << "at " << limitMiB << " MiB";
-            EXPECT_EQ(run.err,
-                      "bt2magnet: " + huge + ": out of memory\nbt2magnet: 1 of 3 inputs could not be converted\n");
-        }
+        SCOPED_TRACE("at " + std::to_string(limitMiB) + " MiB");
+        expectBigRecordBetweenGoodOnes(run, limitMiB == 512, goodRecord, c.record(huge, name, hash), huge);
     }
 }
 
@@ -351,21 +350,8 @@ TEST_P(JsonMetainfo, RecordsComeWholeOrFailAsOutOfMemory) {
     for (const std::size_t limitMiB : {c.roomMiB(bytes.size()), c.tooLittleMiB}) {
         const ProgramRun run = runProgram({"/usr/bin/prlimit", "--as=" + std::to_string(limitMiB * kMiB), BT2MAGNET_CLI,
                                            "-j", "1", "--format", "json", good, big, good});
-        if (limitMiB != c.tooLittleMiB) {
-            EXPECT_EQ(run.status, 0) << run.err;
-            const std::string expected = goodRecord + record + goodRecord;
-            EXPECT_EQ(run.out.size(), expected.size()) << "at " << limitMiB << " MiB";
-            EXPECT_TRUE(run.out == expected)
-                << "at " << limitMiB << " MiB; first difference at "
-                << std::mismatch(run.out.begin(), run.out.end(), expected.begin(), expected.end()).first -
-                       run.out.begin();
-            EXPECT_EQ(run.err, "");
-        } else {
-            EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.out, goodRecord + goodRecord) << "at " << limitMiB << " MiB";
-            EXPECT_EQ(run.err,
-                      "bt2magnet: " + big + ": out of memory\nbt2magnet: 1 of 3 inputs could not be converted\n");
-        }
+        SCOPED_TRACE("at " + std::to_string(limitMiB) + " MiB");
+        expectBigRecordBetweenGoodOnes(run, limitMiB != c.tooLittleMiB, goodRecord, record, big);
     }
 }
 

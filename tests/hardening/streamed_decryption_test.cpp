@@ -21,14 +21,6 @@
 #include <string>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BT2MAGNET_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BT2MAGNET_UNDER_ASAN 1
-#endif
-#endif
-
 namespace {
 
 using namespace hardening_testing;
