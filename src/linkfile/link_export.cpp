@@ -39,13 +39,19 @@ std::string_view lastComponent(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool isTorrentFile(const std::string& path, const WriteTarget& target, const ExportSources& sources) {
-    if (isTorrentFileName(lastComponent(path)) || isTorrentFileName(target.name)) return true;
+// Whether the file `target` found is a regular one that is one of the inputs or, read at `content`,
+// a torrent.
+bool isInputOrTorrent(const WriteTarget& target, const FileLocation& content, const ExportSources& sources) {
     if (!target.file || !S_ISREG(target.file->st_mode)) return false;
     for (const std::string& input : sources.inputs) {
         if (isFileFound(input, target)) return true;
     }
-    return sources.readsAsTorrent && sources.readsAsTorrent(FileLocation{target.name, target.folder.get(), -1, true});
+    return sources.readsAsTorrent && sources.readsAsTorrent(content);
+}
+
+bool isTorrentFile(const std::string& path, const WriteTarget& target, const ExportSources& sources) {
+    if (isTorrentFileName(lastComponent(path)) || isTorrentFileName(target.name)) return true;
+    return isInputOrTorrent(target, FileLocation{target.name, target.folder.get(), -1, true}, sources);
 }
 
 }  // namespace
@@ -54,13 +60,10 @@ bool writesOverTorrent(int fd, const std::string& path, const ExportSources& sou
     if (path != "-" && isTorrentFileName(lastComponent(path))) return true;
     WriteTarget target;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (::fstat(fd, &info) != 0) return false;
     target.file = info;
-    for (const std::string& input : sources.inputs) {
-        if (isFileFound(input, target)) return true;
-    }
     // Read through a descriptor of our own: the caller's may be open for writing only.
-    return sources.readsAsTorrent && sources.readsAsTorrent(FileLocation{"/proc/self/fd/" + std::to_string(fd)});
+    return isInputOrTorrent(target, FileLocation{"/proc/self/fd/" + std::to_string(fd)}, sources);
 }
 
 LinkExport::LinkExport(Writer writer, bool withNames, const std::optional<std::string>& key, std::string buffer)
