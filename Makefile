@@ -1,5 +1,5 @@
 # Thin wrappers around CMake; every target installs what is missing first.
-.PHONY: run test bench bench-scale asan deps build clean fuzz package
+.PHONY: run test bench bench-scale asan clang tsan deps build clean fuzz package dist
 
 BUILD := build
 BENCH_BUILD := build-bench
@@ -9,6 +9,10 @@ FUZZ_BUILD := build-fuzz
 SECONDS ?= 60
 # Warnings are errors in CI (which sets CI=true).
 WERROR := $(if $(filter true 1,$(CI)),ON,OFF)
+# ThreadSanitizer's runtime cannot map its shadow memory under the address randomisation of some
+# newer kernels ("unexpected memory mapping"): its programs run with randomisation off.
+NO_ASLR := setarch $(shell uname -m) -R
+VERSION := $(shell sed -n 's/^project.bt2magnet VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 deps:
 	@scripts/install-deps
@@ -32,6 +36,8 @@ test: build
 	@$(MAKE) --no-print-directory package
 	@scripts/check-packages .
 	@$(MAKE) --no-print-directory asan
+	@$(MAKE) --no-print-directory clang
+	@$(MAKE) --no-print-directory tsan
 
 # The two Debian packages, bt2magnet and bt2magnet-gui, made by CPack and copied here:
 # install them with `apt install ./bt2magnet*.deb`.
@@ -45,6 +51,28 @@ asan: deps
 	@cmake --preset asan -DBT2MAGNET_WERROR=$(WERROR) >/dev/null
 	@cmake --build --preset asan
 	@ctest --preset asan -j2
+
+# Every test again, built with clang instead of gcc (its own tree, build-clang).
+clang: deps
+	@cmake --preset clang -DBT2MAGNET_WERROR=$(WERROR) >/dev/null
+	@cmake --build --preset clang
+	@ctest --preset clang -j2
+
+# The tests that run threads of their own, outside Qt, under ThreadSanitizer (build-tsan). Test
+# discovery runs the programs while building, so the build runs without randomisation too.
+tsan: deps
+	@cmake --preset tsan -DBT2MAGNET_WERROR=$(WERROR) >/dev/null
+	@$(NO_ASLR) cmake --build --preset tsan
+	@$(NO_ASLR) ctest --preset tsan -j2
+
+# One source tarball of the last commit, bt2magnet-$(VERSION).tar.gz, with the commit's time in
+# .source-date-epoch: builds from the tarball, which has no git history, date their files by it.
+dist:
+	@epoch_dir=$$(mktemp -d) && trap 'rm -rf "$$epoch_dir"' EXIT && \
+	git log -1 --format=%ct >"$$epoch_dir/.source-date-epoch" && \
+	git archive --format=tar --prefix=bt2magnet-$(VERSION)/ --add-file="$$epoch_dir/.source-date-epoch" HEAD | \
+	  gzip -9n >bt2magnet-$(VERSION).tar.gz
+	@ls bt2magnet-$(VERSION).tar.gz
 
 # The benchmarks have a build tree of their own; the corpus is generated once into
 # $(BENCH_BUILD)/bench-corpus and reused while make_corpus is unchanged.
@@ -80,11 +108,10 @@ bench-scale: deps
 	@$(BENCH_BUILD)/bin/corpus_bench --count 100000 --seed 1 --runs 1 --cache $(BENCH_BUILD)/bench-corpus
 
 # Each libFuzzer harness for SECONDS seconds on a working copy of its corpus (see fuzz/README.md).
-fuzz:
-	@scripts/install-deps fuzz
+fuzz: deps
 	@cmake --preset fuzz -B $(FUZZ_BUILD) >/dev/null
 	@cmake --build $(FUZZ_BUILD)
 	@fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(SECONDS)
 
 clean:
-	rm -rf $(BUILD) build-asan $(BENCH_BUILD) $(FUZZ_BUILD) bt2magnet*.deb
+	rm -rf $(BUILD) build-asan build-clang build-tsan $(BENCH_BUILD) $(FUZZ_BUILD) bt2magnet*.deb bt2magnet-*.tar.gz
