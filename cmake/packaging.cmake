@@ -31,6 +31,7 @@ if(HELP2MAN)
 else()
   message(WARNING "help2man not found (scripts/install-deps installs it): no man page for bt2magnet")
 endif()
+include(cmake/man_pages.cmake)
 
 if(BT2MAGNET_GUI)
   install(TARGETS bt2magnet-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)
