@@ -20,6 +20,7 @@ function(bt2magnet_man_page source component)
   install(FILES ${filled}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
 endfunction()
 
+bt2magnet_man_page(${PROJECT_SOURCE_DIR}/src/cli/bt2magnet.1.in cli)
 if(BT2MAGNET_GUI)
   bt2magnet_man_page(${PROJECT_SOURCE_DIR}/src/app/bt2magnet-gui.1.in gui)
 endif()
