@@ -10,13 +10,13 @@
 #include "app/ui_colours.h"
 #include "app/ui_fonts.h"
 #include "app/window_drag.h"
+#include "app/window_place.h"
 #include "convert/magnet_links.h"
 #include "torrent/torrent_facts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -27,7 +27,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 
@@ -157,10 +156,7 @@ MainWindow::MainWindow(Services services, std::optional<Dialogs> dialogs)
     setWindowIcon(programIcon());
     setFont(controlFont());
     setFixedSize(kMainWindowWidth, kMainWindowHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.left() + (area.width() - kMainWindowWidth) / 2, area.top() + (area.height() - kMainWindowHeight) / 2);
-    }
+    placeOnPrimaryScreen(*this, size());
     sourceModel_->setUpView(*controls_.sourceList);
     linkModel_->setUpView(*controls_.linkTable);
     setAcceptDrops(true);
