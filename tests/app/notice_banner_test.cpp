@@ -202,6 +202,8 @@ private slots:
         const auto program = fetchFrom(server);
         BannerBox& banner = *program->controls().banner;
         QVERIFY(banner.holdsPicture());
+        // Assistive technology reads the address the double-click opens, and no other.
+        QCOMPARE(banner.accessibleDescription(), opened);
         QTest::mouseDClick(&banner, Qt::LeftButton, {}, {20, 20});
         QCOMPARE(recorder_.opened, opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)});
     }
@@ -239,6 +241,7 @@ private slots:
         QCOMPARE(!banner.pixmap().isNull(), shown);
         QVERIFY(banner.pictureBytes() == bytes.toStdString());  // kept even when not shown
         QCOMPARE(QString::fromStdString(banner.bannerLink()), QString::fromStdString(kLink));
+        QCOMPARE(banner.accessibleDescription(), shown ? QString::fromStdString(kLink) : QString());
         QTest::mouseDClick(&banner, Qt::LeftButton, {}, {20, 20});
         QCOMPARE(recorder_.opened.size(), shown ? 1 : 0);
     }
@@ -275,6 +278,7 @@ private slots:
         QVERIFY(banner.pixmap().isNull());
         QVERIFY(banner.pictureBytes() == bomb);
         QCOMPARE(QString::fromStdString(banner.bannerLink()), QString::fromStdString(kLink));
+        QVERIFY(banner.accessibleDescription().isEmpty());  // no picture: nothing to open
         QTest::mouseDClick(&banner, Qt::LeftButton, {}, {20, 20});
         QVERIFY(recorder_.opened.isEmpty());
     }
