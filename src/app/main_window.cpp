@@ -3,6 +3,7 @@
 #include "app/background_fetch.h"
 #include "app/contact_details.h"
 #include "app/focus_outline.h"
+#include "app/notice_box.h"
 #include "app/program_icon.h"
 #include "app/result_table_model.h"
 #include "app/result_table_view.h"
@@ -181,7 +182,7 @@ MainWindow::Controls MainWindow::createControls() {
     c.passwordLabel = placed<QLabel>(c.strip, {406, 16, 56, 16}, QStringLiteral("加密密码："));
     c.passwordEdit = placed<FocusOutlined<QLineEdit>>(c.strip, {464, 16, 102, 16});
     c.banner = placed<BannerBox>(this, {3, 56, 333, 88});
-    c.notice = placed<FocusOutlined<QPlainTextEdit>>(this, {341, 56, 344, 88});
+    c.notice = placed<FocusOutlined<NoticeBox>>(this, {341, 56, 344, 88});
     c.folderLabel = transparentLabel(this, {5, 146, 675, 16});
     c.fileLabel = transparentLabel(this, {5, 162, 675, 16});
     c.sourceList = placed<ResultTableView>(this, {5, 180, 672, 132});

@@ -1,12 +1,14 @@
 #include "app/qt_ports.h"
 
+#include "app/file_dialogs.h"
+#include "app/message_box.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -32,9 +34,7 @@ std::string fileSystemBytes(const QString& path) { return QFile::encodeName(path
 QString fromFileSystemBytes(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 void QtMessagePort::showMessage(const std::string& text, const std::string& caption) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
-                    parent_);
-    box.setWindowModality(Qt::ApplicationModal);
+    MessageBox box(QString::fromStdString(caption), QString::fromStdString(text), parent_);
     box.exec();
 }
 
@@ -222,7 +222,7 @@ void QtTextEditPort::setReadOnly(bool readOnly) { edit_.setReadOnly(readOnly); }
 
 bool QtFileDialogPort::run() {
     QFileDialog dialog(parent_, settings_.title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    prepareFileDialog(dialog);
     // The filter's label already names its pattern: show it once.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(settings_.mode);
@@ -237,7 +237,7 @@ bool QtFileDialogPort::run() {
 
 std::string QtFolderBrowserPort::chooseFolder(const std::string& prompt) {
     QFileDialog dialog(parent_, QString::fromStdString(prompt));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    prepareFileDialog(dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

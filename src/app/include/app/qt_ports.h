@@ -20,7 +20,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 
-// A message box with one OK button and no icon, modal to the application.
+// A message box with one OK button and no icon, modal to the application, showing its whole
+// title and text (app/message_box.h).
 class QtMessagePort final : public MessagePort {
 public:
     explicit QtMessagePort(QWidget* parent) : parent_(parent) {}
@@ -104,8 +105,7 @@ private:
     unsigned shownRequest_ = 0;               // the last of them shown
 };
 
-// An open or save dialog (Qt's own widgets, so that it looks the same everywhere and tests can
-// answer it) that offers its last confirmed file name again the next time.
+// An open or save dialog (Qt's own, app/file_dialogs.h) that offers its last confirmed file name again the next time.
 class QtFileDialogPort final : public FileDialogPort {
 public:
     struct Settings {
