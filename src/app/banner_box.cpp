@@ -12,7 +12,10 @@
 
 BannerBox::BannerBox(QWidget* parent) : QLabel(parent) {}
 
-void BannerBox::setBannerLink(std::string address) { link_ = std::move(address); }
+void BannerBox::setBannerLink(std::string address) {
+    link_ = std::move(address);
+    describeLink();
+}
 
 void BannerBox::setBannerPicture(std::string bytes, const QImage& picture) {
     pictureBytes_ = std::move(bytes);
@@ -21,17 +24,24 @@ void BannerBox::setBannerPicture(std::string bytes, const QImage& picture) {
         setPixmap(QPixmap::fromImage(picture));
     else
         clear();
+    describeLink();
 }
 
-void BannerBox::openBannerLink() const {
-    if (!holdsPicture_ || link_.empty() || !isSafeBannerLink(link_)) return;
+QUrl BannerBox::clickThroughAddress() const {
+    if (!holdsPicture_ || link_.empty() || !isSafeBannerLink(link_)) return {};
     const QUrl address(QString::fromStdString(displayTextFromGb18030(link_)), QUrl::StrictMode);
     const QString scheme = address.scheme();
     if (!address.isValid() || (scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 &&
                                scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0))
-        return;
-    QDesktopServices::openUrl(address);
+        return {};
+    return address;
 }
+
+void BannerBox::openBannerLink() const {
+    if (const QUrl address = clickThroughAddress(); !address.isEmpty()) QDesktopServices::openUrl(address);
+}
+
+void BannerBox::describeLink() { setAccessibleDescription(clickThroughAddress().toString()); }
 
 void BannerBox::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) openBannerLink();

@@ -20,9 +20,14 @@ DecryptionWindow::DecryptionWindow(std::string& cipherFileBytes)
     copyMenu_.setObjectName(QStringLiteral("复制"));
     copyMenu_.addAction(QStringLiteral("复制全部"), this, [this] { copyDecryptedText(context_); });
 
-    // Enter clicks a focused button as Space does.
+    // Enter clicks a focused button as Space does; Tab leaves the text box instead of typing a tab.
     chooseButton_.setAutoDefault(true);
     decryptButton_.setAutoDefault(true);
+    decryptedText_.setTabChangesFocus(true);
+    // The edit boxes are named by their labels for assistive technology; the text box by what it shows.
+    pathLabel_.setBuddy(&pathEdit_);
+    passwordLabel_.setBuddy(&passwordEdit_);
+    decryptedText_.setAccessibleName(QStringLiteral("解密结果"));
 
     connect(&chooseButton_, &QPushButton::clicked, this, [this] { chooseCipherFile(context_); });
     connect(&decryptButton_, &QPushButton::clicked, this, [this] { startDecryption(context_); });

@@ -1,20 +1,16 @@
 #include "app/fixed_window.h"
 
-#include <QGuiApplication>
+#include "app/window_place.h"
+
 #include <QKeyEvent>
 #include <QRect>
-#include <QScreen>
 
 FixedWindow::FixedWindow(const QString& caption, QSize outerSize) : outerSize_(outerSize) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(caption);
     setFixedSize(outerSize);
-    // A top-level window's position is that of its frame.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - outerSize.width()) / 2, area.y() + (area.height() - outerSize.height()) / 2);
-    }
+    placeOnPrimaryScreen(*this, outerSize);
 }
 
 bool FixedWindow::event(QEvent* event) {

@@ -33,6 +33,7 @@ QTreeWidgetItem* addTopic(QTreeWidget& tree, QTreeWidgetItem* parent, std::strin
 
 HelpWindow::HelpWindow() : FixedWindow(QStringLiteral("使用帮助"), QSize(519, 359)) {
     placeControl(topicTree_, "树型框1", QRect(8, 8, 144, 312));
+    topicTree_.setAccessibleName(QStringLiteral("帮助目录"));
     topicTree_.setFrameShape(QFrame::NoFrame);
     topicTree_.setHeaderHidden(true);
     // Expand buttons for the items below the top level only, as a tree without root lines has.
@@ -49,6 +50,7 @@ HelpWindow::HelpWindow() : FixedWindow(QStringLiteral("使用帮助"), QSize(519
     help->setExpanded(true);
 
     placeControl(topicText_, "编辑框1", QRect(152, 8, 352, 312));
+    topicText_.setAccessibleName(QStringLiteral("帮助内容"));
     topicText_.setFrameShape(QFrame::NoFrame);
     topicText_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     topicText_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

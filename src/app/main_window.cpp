@@ -2,21 +2,24 @@
 
 #include "app/background_fetch.h"
 #include "app/contact_details.h"
+#include "app/focus_outline.h"
+#include "app/notice_box.h"
 #include "app/program_icon.h"
 #include "app/result_table_model.h"
+#include "app/result_table_view.h"
 #include "app/secondary_windows.h"
 #include "app/shared_state.h"
 #include "app/title_strip.h"
 #include "app/ui_colours.h"
 #include "app/ui_fonts.h"
 #include "app/window_drag.h"
+#include "app/window_place.h"
 #include "convert/magnet_links.h"
 #include "torrent/torrent_facts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -27,7 +30,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 
@@ -157,10 +159,7 @@ MainWindow::MainWindow(Services services, std::optional<Dialogs> dialogs)
     setWindowIcon(programIcon());
     setFont(controlFont());
     setFixedSize(kMainWindowWidth, kMainWindowHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.left() + (area.width() - kMainWindowWidth) / 2, area.top() + (area.height() - kMainWindowHeight) / 2);
-    }
+    placeOnPrimaryScreen(*this, size());
     sourceModel_->setUpView(*controls_.sourceList);
     linkModel_->setUpView(*controls_.linkTable);
     setAcceptDrops(true);
@@ -181,14 +180,14 @@ MainWindow::Controls MainWindow::createControls() {
     c.encryptCheckBox = placed<QCheckBox>(c.strip, {230, 16, 168, 16}, QStringLiteral("为将要保存的链接整体加密"));
     c.namesCheckBox = placed<QCheckBox>(c.strip, {230, 35, 157, 16}, QStringLiteral("批量保存时添加链接名称"));
     c.passwordLabel = placed<QLabel>(c.strip, {406, 16, 56, 16}, QStringLiteral("加密密码："));
-    c.passwordEdit = placed<QLineEdit>(c.strip, {464, 16, 102, 16});
+    c.passwordEdit = placed<FocusOutlined<QLineEdit>>(c.strip, {464, 16, 102, 16});
     c.banner = placed<BannerBox>(this, {3, 56, 333, 88});
-    c.notice = placed<QPlainTextEdit>(this, {341, 56, 344, 88});
+    c.notice = placed<FocusOutlined<NoticeBox>>(this, {341, 56, 344, 88});
     c.folderLabel = transparentLabel(this, {5, 146, 675, 16});
     c.fileLabel = transparentLabel(this, {5, 162, 675, 16});
-    c.sourceList = placed<QTableView>(this, {5, 180, 672, 132});
+    c.sourceList = placed<ResultTableView>(this, {5, 180, 672, 132});
     c.arrowLabel = transparentLabel(this, {219, 315, 192, 16}, QStringLiteral("↓↓↓转换后的磁力链接地址↓↓↓"));
-    c.linkTable = placed<QTableView>(this, {5, 332, 672, 132});
+    c.linkTable = placed<ResultTableView>(this, {5, 332, 672, 132});
     c.thanksLabel = transparentLabel(this, {8, 384, 120, 16});
 
     c.banner->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -198,17 +197,40 @@ MainWindow::Controls MainWindow::createControls() {
     c.notice->setFrameStyle(QFrame::Box | QFrame::Plain);
     c.notice->setLineWidth(1);
     c.notice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Read-only until encryption is ticked, the box then shows no cursor: its focus shows on the
+    // border (FocusOutlined).
     c.passwordEdit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(122, 122, 122); padding: 0px; }"));
     c.linkTable->setContextMenuPolicy(Qt::CustomContextMenu);
 
+    // Names for assistive technology where a control shows none of its own; the password box is
+    // named by its label, the title strip's boxes by their texts.
+    c.passwordLabel->setBuddy(c.passwordEdit);
+    c.banner->setAccessibleName(QStringLiteral("横幅"));
+    c.notice->setAccessibleName(QStringLiteral("公告"));
+    c.sourceList->setAccessibleName(QStringLiteral("本地BT文件列表"));
+    c.linkTable->setAccessibleName(QStringLiteral("磁力链接列表"));
+    // Assistive technology lists controls in their stacking order: the boxes come after the strip's
+    // other controls, left to right, as they are seen.
+    c.strip->boxButton(TitleStrip::Box::help).raise();
+    c.strip->boxButton(TitleStrip::Box::exit).raise();
+
     // Keyboard: Enter clicks a focused button as Space does; Tab goes through the commands, the
-    // export options and the two tables, and leaves the tables by Tab rather than moving in them.
+    // export options, the title strip's two boxes and the two tables, and leaves the tables by Tab
+    // rather than moving in them.
     for (QPushButton* button : {c.singleButton, c.batchButton, c.decryptButton}) button->setAutoDefault(true);
     c.notice->setFocusPolicy(Qt::ClickFocus);
     c.sourceList->setTabKeyNavigation(false);
     c.linkTable->setTabKeyNavigation(false);
-    QWidget* const order[] = {c.singleButton,  c.batchButton,  c.decryptButton, c.encryptCheckBox,
-                              c.namesCheckBox, c.passwordEdit, c.sourceList,    c.linkTable};
+    QWidget* const order[] = {c.singleButton,
+                              c.batchButton,
+                              c.decryptButton,
+                              c.encryptCheckBox,
+                              c.namesCheckBox,
+                              c.passwordEdit,
+                              &c.strip->boxButton(TitleStrip::Box::help),
+                              &c.strip->boxButton(TitleStrip::Box::exit),
+                              c.sourceList,
+                              c.linkTable};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     return c;
 }

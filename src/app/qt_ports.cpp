@@ -1,12 +1,14 @@
 #include "app/qt_ports.h"
 
+#include "app/file_dialogs.h"
+#include "app/message_box.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -32,9 +34,7 @@ std::string fileSystemBytes(const QString& path) { return QFile::encodeName(path
 QString fromFileSystemBytes(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 void QtMessagePort::showMessage(const std::string& text, const std::string& caption) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
-                    parent_);
-    box.setWindowModality(Qt::ApplicationModal);
+    MessageBox box(QString::fromStdString(caption), QString::fromStdString(text), parent_);
     box.exec();
 }
 
@@ -80,10 +80,10 @@ qsizetype pieceEnd(QStringView line, qsizetype start, qsizetype limit) {
 std::string QtTextEditPort::text() const {
     QString text;
     for (QTextBlock block = edit_.document()->begin(); block.isValid(); block = block.next()) {
-        if (block != edit_.document()->begin() && block.userState() != kContinuesLine) text += u'\n';
+        if (block != edit_.document()->begin() && block.userState() != kContinuesLine) text += lineEnd_;
         text += block.text();
     }
-    text.replace(QChar::LineSeparator, u'\n');
+    text.replace(QChar::LineSeparator, lineEnd_);
     return text.toStdString();
 }
 
@@ -100,6 +100,7 @@ QtTextEditPort::Blocks QtTextEditPort::blocksOf(const QString& lines) {
         ++blockCount;
     };
     qsizetype at = 0;
+    bool sawLineEnd = false;
     while (true) {
         qsizetype lineEnd = at;
         while (lineEnd < lines.size() && lineBreakLength(lines, lineEnd) == 0) ++lineEnd;
@@ -119,7 +120,12 @@ QtTextEditPort::Blocks QtTextEditPort::blocksOf(const QString& lines) {
             if (piece < line.size()) startBlock(true);
         }
         if (lineEnd == lines.size()) break;
-        at = lineEnd + lineBreakLength(lines, lineEnd);
+        const qsizetype breakLength = lineBreakLength(lines, lineEnd);
+        if (!sawLineEnd && (lines[lineEnd] == u'\r' || lines[lineEnd] == u'\n')) {
+            result.lineEnd = lines.sliced(lineEnd, breakLength);
+            sawLineEnd = true;
+        }
+        at = lineEnd + breakLength;
     }
     return result;
 }
@@ -141,6 +147,7 @@ void markContinuations(QTextDocument& document, const std::vector<int>& continua
 void QtTextEditPort::show(const Blocks& blocks) {
     edit_.setPlainText(blocks.text);
     markContinuations(*edit_.document(), blocks.continuations);
+    lineEnd_ = blocks.lineEnd;
 }
 
 void QtTextEditPort::setText(const std::string& text) {
@@ -161,7 +168,11 @@ void QtTextEditPort::setTextMadeBy(std::function<std::optional<std::string>()> m
     struct DeleteLater {
         void operator()(QTextDocument* document) const { document->deleteLater(); }
     };
-    auto made = std::make_shared<std::unique_ptr<QTextDocument, DeleteLater>>();
+    struct Made {
+        std::unique_ptr<QTextDocument, DeleteLater> document;
+        QString lineEnd;
+    };
+    auto made = std::make_shared<Made>();
     QThread* const thread = QThread::create([make = std::move(make), made, window] {
         try {
             std::optional<std::string> text = make();
@@ -174,7 +185,7 @@ void QtTextEditPort::setTextMadeBy(std::function<std::optional<std::string>()> m
             document->setPlainText(blocks.text);
             markContinuations(*document, blocks.continuations);
             document->moveToThread(window);
-            *made = std::move(document);
+            *made = {std::move(document), blocks.lineEnd};
         } catch (const std::bad_alloc&) {
             // No document, as when there is no text: the window's thread reports the failure.
         }
@@ -182,12 +193,12 @@ void QtTextEditPort::setTextMadeBy(std::function<std::optional<std::string>()> m
     // Queued to the window's thread, and dropped with the box; only the latest text is shown.
     QObject::connect(thread, &QThread::finished, &edit_, [this, request, made, failed = std::move(failed)] {
         if (request != requests_) return;
-        if (!*made) {
+        if (!made->document) {
             shownRequest_ = request;
             failed();
             return;
         }
-        QTextDocument* const document = made->release();
+        QTextDocument* const document = made->document.release();
         document->setParent(&edit_);
         // Set up as the box's own document is, before there is a layout to redo.
         const QTextDocument& current = *edit_.document();
@@ -200,6 +211,7 @@ void QtTextEditPort::setTextMadeBy(std::function<std::optional<std::string>()> m
         // The document made before goes only now that the box no longer shows it.
         delete shownDocument_;
         shownDocument_ = document;
+        lineEnd_ = made->lineEnd;
         shownRequest_ = request;
     });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -210,7 +222,7 @@ void QtTextEditPort::setReadOnly(bool readOnly) { edit_.setReadOnly(readOnly); }
 
 bool QtFileDialogPort::run() {
     QFileDialog dialog(parent_, settings_.title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    prepareFileDialog(dialog);
     // The filter's label already names its pattern: show it once.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(settings_.mode);
@@ -225,7 +237,7 @@ bool QtFileDialogPort::run() {
 
 std::string QtFolderBrowserPort::chooseFolder(const std::string& prompt) {
     QFileDialog dialog(parent_, QString::fromStdString(prompt));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    prepareFileDialog(dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

@@ -24,6 +24,10 @@ int startProgram(int argc, char** argv, const StartHooks& hooks) {
     // The application sees no argument: Qt would take some paths for its own options.
     int applicationArgc = 1;
     QApplication application(applicationArgc, argv);
+    // Ties the windows to the menu entry: the class of X11's WM_CLASS (the entry's StartupWMClass,
+    // whatever name started the program) and Wayland's application id (the entry's own name).
+    QApplication::setApplicationName(QStringLiteral("bt2magnet-gui"));
+    QApplication::setDesktopFileName(QStringLiteral("io.github.bt2magnet"));
     const auto translator = setUpChineseDesktop();
     QApplication::setWindowIcon(programIcon());
     // The help and decryption windows have no owner and keep the program running on their own.

@@ -1,11 +1,13 @@
 #include "app/title_strip.h"
 
+#include "app/focus_outline.h"
 #include "app/shared_state.h"
 #include "app/ui_colours.h"
 #include "app/ui_fonts.h"
 #include "app/window_drag.h"
 #include "bt2magnet/version.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -13,6 +15,8 @@ namespace {
 
 constexpr int kBoxRegionLeft = 600;   // the boxes are looked at only right of this
 constexpr int kBoxRegionBottom = 37;  // and not below this
+// The focus outline of a box's button runs this far outside the box's own outline.
+constexpr int kFocusMargin = 2;
 
 // Writes a text with its top-left corner at a point.
 void writeText(QPainter& painter, QPoint at, const QString& text) {
@@ -31,10 +35,37 @@ struct TitleStrip::BoxShape {
     QPoint secondAt;
 };
 
+TitleBoxButton::TitleBoxButton(const QString& name, QWidget* strip) : QAbstractButton(strip) {
+    setText(name);
+    setFocusPolicy(Qt::TabFocus);
+    // The strip itself hit-tests the box, highlights it and drags the window from it.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TitleBoxButton::paintEvent(QPaintEvent*) {
+    // The box itself is the strip's drawing: the button only adds the focus.
+    if (hasFocus()) paintFocusOutline(*this);
+}
+
+void TitleBoxButton::keyPressEvent(QKeyEvent* event) {
+    // Enter acts as Space does, as on the window's other buttons.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier)
+        click();
+    else
+        QAbstractButton::keyPressEvent(event);
+}
+
 TitleStrip::TitleStrip(const SharedState& state, WindowDragger& dragger, QWidget* parent)
-    : QWidget(parent), state_(state), dragger_(dragger) {
+    : QWidget(parent),
+      state_(state),
+      dragger_(dragger),
+      exitButton_(new TitleBoxButton(QStringLiteral("EST 退出"), this)),
+      helpButton_(new TitleBoxButton(QStringLiteral("关于 帮助"), this)) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName(title());
+    connect(exitButton_, &QAbstractButton::clicked, this, &TitleStrip::exitBoxPressed);
+    connect(helpButton_, &QAbstractButton::clicked, this, &TitleStrip::helpBoxPressed);
 }
 
 QString TitleStrip::title() { return QStringLiteral("翎川BT转磁力链接工具 V" BT2MAGNET_VERSION_SHORT); }
@@ -131,6 +162,15 @@ void TitleStrip::mousePressEvent(QMouseEvent* event) {
 void TitleStrip::mouseMoveEvent(QMouseEvent* event) {
     if (pressedAt_) dragger_.follow(event->globalPosition().toPoint());
     trackTitleStripHover(event->position().toPoint());
+}
+
+void TitleStrip::resizeEvent(QResizeEvent*) {
+    // The boxes keep their distance from the right end of the strip.
+    for (const Box box : {Box::exit, Box::help}) {
+        const BoxShape s = shape(box);
+        boxButton(box).setGeometry(QRect(s.topLeft, s.bottomRight - QPoint(1, 1))
+                                       .adjusted(-kFocusMargin, -kFocusMargin, kFocusMargin, kFocusMargin));
+    }
 }
 
 void TitleStrip::mouseReleaseEvent(QMouseEvent* event) {

@@ -425,7 +425,8 @@ private slots:
         expectModals({noteMessage(shown)});
         slot_->findChild<QMenu*>(QStringLiteral("复制"))->actions().constFirst()->trigger();
         QCOMPARE(shown.seen.text, QStringLiteral("复制完成！"));
-        QCOMPARE(QGuiApplication::clipboard()->text().split(u'\n'), shownExportLines());
+        // The exported file's CR LF line ends, which the box itself does not keep.
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(utf8FromGb18030(exportText()).value()));
     }
 
     // What 复制全部 puts on the clipboard.
@@ -438,26 +439,34 @@ private slots:
     }
 
     // Texts of any shape go into blocks of a bounded length, so that the box lays each of them
-    // out quickly, and the copy gives the text back as it was decrypted (line breaks as LF).
+    // out quickly, and the copy gives the text back as it was decrypted, every line break as the
+    // text's first CR LF, LF or CR (LF when it has none).
     void textsOfAnyShapeAreHeldInShortBlocks_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("blocks");
+        QTest::addColumn<QString>("lineEnd");
         const auto k = static_cast<int>(QtTextEditPort::kTextBlockLimit);
-        QTest::newRow("short lines") << QString::fromStdString(utf8FromGb18030(exportText()).value()) << 1;
-        QTest::newRow("one line of 10,000 characters") << QString(10'000, u'磁') << 3;
-        QTest::newRow("a line of exactly one block") << QString(k, u'a') + "\r\nnext" << 2;
-        QTest::newRow("a line and its break fill a block") << QString(k - 1, u'a') + "\r\nnext" << 2;
-        QTest::newRow("four-byte characters across a cut") << "x" + QStringLiteral("😀").repeated(6'000) << 3;
-        QTest::newRow("100,000 empty lines") << QStringLiteral("\r\n").repeated(100'000) << 25;
-        QTest::newRow("a long line between short ones") << "first\r\n" + QString(9'000, u'b') + "\r\nlast\r\n" << 4;
-        QTest::newRow("lone CR and LF") << QStringLiteral("a\rb\nc\r\n") << 1;
+        const QString crlf = QStringLiteral("\r\n");
+        QTest::newRow("short lines") << QString::fromStdString(utf8FromGb18030(exportText()).value()) << 1 << crlf;
+        QTest::newRow("short lines ending in LF") << QStringLiteral("一\n二\n") << 1 << "\n";
+        QTest::newRow("short lines ending in CR") << QStringLiteral("一\r二\r") << 1 << "\r";
+        QTest::newRow("one line of 10,000 characters") << QString(10'000, u'磁') << 3 << "\n";
+        QTest::newRow("a line of exactly one block") << QString(k, u'a') + "\r\nnext" << 2 << crlf;
+        QTest::newRow("a line and its break fill a block") << QString(k - 1, u'a') + "\r\nnext" << 2 << crlf;
+        QTest::newRow("LF lines across blocks") << QString(k - 1, u'a') + "\nnext\n" + QString(k, u'b') << 3 << "\n";
+        QTest::newRow("four-byte characters across a cut") << "x" + QStringLiteral("😀").repeated(6'000) << 3 << "\n";
+        QTest::newRow("100,000 empty lines") << crlf.repeated(100'000) << 25 << crlf;
+        QTest::newRow("a long line between short ones") << "first\r\n" + QString(9'000, u'b') + "\r\nlast\r\n"
+                                                        << 4 << crlf;
+        QTest::newRow("lone CR and LF") << QStringLiteral("a\rb\nc\r\n") << 1 << "\r";
         QTest::newRow("U+2029 and the toolkit's frame marks break lines too")
-            << QStringLiteral("a\u2029b\uFDD0c\uFDD1d\r\n") + QString(5'000, u'e') << 3;
-        QTest::newRow("non-breaking space kept") << QStringLiteral("a\u00A0b") << 1;
+            << QStringLiteral("a\u2029b\uFDD0c\uFDD1d\r\n") + QString(5'000, u'e') << 3 << crlf;
+        QTest::newRow("non-breaking space kept") << QStringLiteral("a\u00A0b") << 1 << "\n";
     }
     void textsOfAnyShapeAreHeldInShortBlocks() {
         QFETCH(QString, text);
         QFETCH(int, blocks);
+        QFETCH(QString, lineEnd);
         open();
         choose(writeLinkFile(encrypted(gb18030FromUtf8(text.toStdString()).value(), kPassword)));
         decryptWith(QString::fromStdString(kPassword));
@@ -470,6 +479,7 @@ private slots:
         QString expected = text;
         expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         for (const char16_t lineBreak : {u'\r', u'\u2029', u'\uFDD0', u'\uFDD1'}) expected.replace(lineBreak, u'\n');
+        expected.replace(u'\n', lineEnd);
         QCOMPARE(copiedByTheMenu(), expected);
     }
 
@@ -501,9 +511,13 @@ private slots:
         QVERIFY(!box.document()->isUndoAvailable());
         box.moveCursor(QTextCursor::End);
         QTest::keyClicks(&box, QStringLiteral("typed"));
-        QCOMPARE(copiedByTheMenu().split(u'\n').constLast(), QStringLiteral("typed"));
+        QCOMPARE(copiedByTheMenu().split(QStringLiteral("\r\n")).constLast(), QStringLiteral("typed"));
         QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(copiedByTheMenu().split(u'\n'), shownExportLines());
+        QCOMPARE(copiedByTheMenu().split(QStringLiteral("\r\n")), shownExportLines());
+        // A line the user starts ends as the text's own lines do.
+        box.moveCursor(QTextCursor::Start);
+        QTest::keyClick(&box, Qt::Key_Return);
+        QCOMPARE(copiedByTheMenu().split(QStringLiteral("\r\n")), QStringList{QString()} << shownExportLines());
     }
 
     // The text is made away from the window: a second click replaces a text still being made, and
@@ -518,7 +532,7 @@ private slots:
         QTest::mouseClick(control<QPushButton>("按钮2"), Qt::LeftButton);
         QVERIFY(slot_->decrypting());
         decryptWith(QString::fromStdString(kPassword));
-        QCOMPARE(copiedByTheMenu(), QString::fromStdString(utf8FromGb18030(many).value()).replace("\r\n", "\n"));
+        QCOMPARE(copiedByTheMenu(), QString::fromStdString(utf8FromGb18030(many).value()));
 
         QTest::mouseClick(control<QPushButton>("按钮2"), Qt::LeftButton);
         QVERIFY(slot_->decrypting());

@@ -6,6 +6,7 @@
 #include "app/contact_details.h"
 #include "app/title_strip.h"
 #include "app/ui_colours.h"
+#include "app/window_place.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -51,6 +52,40 @@ private slots:
         QCOMPARE(window.pos(), QPoint((screen.width() - 687) / 2, (screen.height() - 486) / 2));
         QVERIFY(window.windowIcon().availableSizes().contains(QSize(32, 32)));
         QCOMPARE(program.state.titleFont->pointSize, 10);
+    }
+
+    // Where a window opens: centred on the screen, moved inside what the panels leave free, and
+    // with its top-left corner there when it is larger than that.
+    void openingPlaces_data() {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("place");
+        const QRect screen(0, 0, 1024, 768);
+        QTest::newRow("fits: centred") << screen << screen << QSize(687, 486) << QPoint(168, 141);
+        QTest::newRow("fits with a panel: still centred")
+            << screen << QRect(0, 30, 1024, 738) << QSize(687, 486) << QPoint(168, 141);
+        QTest::newRow("centred under a top panel: moved down below it")
+            << QRect(0, 0, 800, 520) << QRect(0, 40, 800, 480) << QSize(687, 486) << QPoint(56, 40);
+        QTest::newRow("centred over a bottom panel: moved up above it")
+            << QRect(0, 0, 800, 520) << QRect(0, 0, 800, 480) << QSize(687, 486) << QPoint(56, 0);
+        QTest::newRow("larger both ways: at the free corner")
+            << QRect(0, 0, 640, 400) << QRect(0, 0, 640, 400) << QSize(687, 486) << QPoint(0, 0);
+        QTest::newRow("larger than the free area: below a top panel, right of a left one")
+            << QRect(0, 0, 640, 400) << QRect(48, 24, 592, 376) << QSize(687, 486) << QPoint(48, 24);
+        QTest::newRow("wider only: at the left, centred in height")
+            << QRect(0, 0, 640, 400) << QRect(0, 0, 640, 400) << QSize(761, 398) << QPoint(0, 1);
+        QTest::newRow("second screen to the right")
+            << QRect(1024, 0, 640, 400) << QRect(1024, 0, 640, 400) << QSize(687, 486) << QPoint(1024, 0);
+        QTest::newRow("second screen above")
+            << QRect(0, -800, 1280, 800) << QRect(0, -800, 1280, 800) << QSize(519, 359) << QPoint(380, -580);
+    }
+    void openingPlaces() {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, available);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, place);
+        QCOMPARE(openingPlace(screen, available, size), place);
     }
 
     void everyControlAtItsPlace() {

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -202,6 +203,8 @@ private slots:
         const auto program = fetchFrom(server);
         BannerBox& banner = *program->controls().banner;
         QVERIFY(banner.holdsPicture());
+        // Assistive technology reads the address the double-click opens, and no other.
+        QCOMPARE(banner.accessibleDescription(), opened);
         QTest::mouseDClick(&banner, Qt::LeftButton, {}, {20, 20});
         QCOMPARE(recorder_.opened, opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)});
     }
@@ -239,6 +242,7 @@ private slots:
         QCOMPARE(!banner.pixmap().isNull(), shown);
         QVERIFY(banner.pictureBytes() == bytes.toStdString());  // kept even when not shown
         QCOMPARE(QString::fromStdString(banner.bannerLink()), QString::fromStdString(kLink));
+        QCOMPARE(banner.accessibleDescription(), shown ? QString::fromStdString(kLink) : QString());
         QTest::mouseDClick(&banner, Qt::LeftButton, {}, {20, 20});
         QCOMPARE(recorder_.opened.size(), shown ? 1 : 0);
     }
@@ -275,6 +279,7 @@ private slots:
         QVERIFY(banner.pixmap().isNull());
         QVERIFY(banner.pictureBytes() == bomb);
         QCOMPARE(QString::fromStdString(banner.bannerLink()), QString::fromStdString(kLink));
+        QVERIFY(banner.accessibleDescription().isEmpty());  // no picture: nothing to open
         QTest::mouseDClick(&banner, Qt::LeftButton, {}, {20, 20});
         QVERIFY(recorder_.opened.isEmpty());
     }
@@ -345,6 +350,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(receiverOf(*program)->fetchEnded(), 20000);
         QCOMPARE(notice.toPlainText(), QStringLiteral("已有新\nline"));
         QVERIFY(notice.textCursor().atEnd());
+    }
+
+    // A notice longer than the box: at every scroll position each line shows whole or not at all,
+    // and scrolled to the end the last line shows whole.
+    void noticeLinesShowWhole() {
+        LoopbackServer server;
+        std::string page;
+        for (int i = 1; i <= 12; ++i) page += "\xB9\xAB\xB8\xE6 " + std::to_string(i) + "\r\n";  // "公告 i"
+        page += "last";
+        server.serve("/ioohqq.html", ScriptedResponse::page(page));
+        const auto program = fetchFrom(server);
+        QPlainTextEdit& notice = *program->controls().notice;
+        QScrollBar& scroll = *notice.verticalScrollBar();
+        QVERIFY(scroll.maximum() > 0);
+        const QRect view = notice.viewport()->rect();
+        for (int position = scroll.minimum(); position <= scroll.maximum(); ++position) {
+            scroll.setValue(position);
+            QTextCursor line(notice.document());
+            int whole = 0;
+            do {
+                const QRect caret = notice.cursorRect(line);
+                QVERIFY2(view.contains(caret) || !view.intersects(caret),
+                         qPrintable(QStringLiteral("at %1 a line is cut: %2,%3 in %4 high")
+                                        .arg(position)
+                                        .arg(caret.top())
+                                        .arg(caret.bottom())
+                                        .arg(view.height())));
+                whole += view.contains(caret) ? 1 : 0;
+            } while (line.movePosition(QTextCursor::Down));
+            QVERIFY(whole >= 5);
+        }
+        QTextCursor end(notice.document());
+        end.movePosition(QTextCursor::End);
+        QVERIFY(view.contains(notice.cursorRect(end)));
     }
 };
 

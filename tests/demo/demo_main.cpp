@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
     const QString name = argc >= 2 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (argc > 3 || !isScenario(name)) {
-        std::fprintf(stderr, "usage: bt2magnet-demo batch|help|decrypt|notice [FOLDER]\n");
+        std::fprintf(stderr, "usage: bt2magnet-demo batch|help|decrypt|notice|box-... [FOLDER]\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argc == 3 ? argv[2] : "sample");

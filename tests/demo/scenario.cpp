@@ -1,5 +1,6 @@
 #include "demo/scenario.h"
 
+#include "app/decryption_window.h"
 #include "app/main_window.h"
 #include "app/secondary_windows.h"
 #include "support/modal_answerer.h"
@@ -7,7 +8,10 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -78,11 +82,69 @@ void exportThenDecrypt(const QString& folder, MainWindow& window, SecondaryWindo
     controls.decryptButton->click();
 }
 
+// Converts every torrent below `folder` and selects the first link, for a command of the link menu.
+bool convertAndSelect(const QString& folder, MainWindow& window) {
+    convertFolder(folder, window);
+    QTableView& links = *window.controls().linkTable;
+    if (links.model()->rowCount() == 0) return false;
+    links.selectRow(0);
+    return true;
+}
+
+// Runs an item of the link menu; `then` answers what it opens, and the last box it opens stays.
+void linkMenuCommand(MainWindow& window, const QString& item, ModalAnswerer::Handler then = {}) {
+    auto* answerer = new ModalAnswerer(&window);
+    answerer->expect([item](QWidget& menu) { chooseMenuItem(menu, item); });
+    if (then) answerer->expect(std::move(then));
+    window.showLinkMenu(firstRowPoint(window));
+}
+
+// The boxes and dialogs of the commands, each left open for the picture.
+void openBox(const QString& name, const QString& folder, MainWindow& window, SecondaryWindows& windows) {
+    if (name == QLatin1String("box-open-dialog")) {
+        auto* answerer = new ModalAnswerer(&window);
+        answerer->expect([folder](QWidget& dialog) {
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog)) files->setDirectory(QDir(folder).absolutePath());
+        });
+        window.controls().singleButton->click();
+        return;
+    }
+    if (name.startsWith(QLatin1String("box-decryption"))) {
+        window.controls().decryptButton->click();
+        DecryptionWindow* decryption = windows.decryptionWindow();
+        if (!decryption) return;
+        if (name == QLatin1String("box-decryption-copied")) {
+            decryption->controls().decryptedText->setPlainText(QStringLiteral("magnet:?xt=urn:btih:"));
+            if (auto* menu = decryption->findChild<QMenu*>(); menu && !menu->actions().isEmpty())
+                menu->actions().constFirst()->trigger();
+        } else {
+            decryption->controls().decryptButton->click();
+        }
+        return;
+    }
+    if (!convertAndSelect(folder, window)) return;
+    if (name == QLatin1String("box-full-link"))
+        linkMenuCommand(window, QStringLiteral("复制当前完整链接（含名称与Tracker）"));
+    if (name == QLatin1String("box-save-failed"))
+        linkMenuCommand(window, QStringLiteral("导出全部链接到文件"), [](QWidget& dialog) { rejectDialog(dialog); });
+    if (name == QLatin1String("box-no-password")) {
+        window.controls().encryptCheckBox->click();
+        linkMenuCommand(window, QStringLiteral("导出全部链接到文件"), [](QWidget& dialog) {
+            acceptFileDialog(dialog, QDir::temp().filePath(QStringLiteral("links.txt")));
+        });
+    }
+}
+
+const QStringList kBoxScenarios = {
+    QStringLiteral("box-open-dialog"),       QStringLiteral("box-decryption-no-password"),
+    QStringLiteral("box-decryption-copied"), QStringLiteral("box-full-link"),
+    QStringLiteral("box-save-failed"),       QStringLiteral("box-no-password")};
+
 }  // namespace
 
 bool isScenario(const QString& name) {
     return name == QLatin1String("batch") || name == QLatin1String("help") || name == QLatin1String("decrypt") ||
-           name == QLatin1String("notice");
+           name == QLatin1String("notice") || kBoxScenarios.contains(name);
 }
 
 void runScenario(const QString& name, const QString& folder, MainWindow& window, SecondaryWindows& windows) {
@@ -95,6 +157,9 @@ void runScenario(const QString& name, const QString& folder, MainWindow& window,
     }
     if (name == QLatin1String("decrypt")) {
         QTimer::singleShot(200, &window, [folder, &window, &windows] { exportThenDecrypt(folder, window, windows); });
+    }
+    if (kBoxScenarios.contains(name)) {
+        QTimer::singleShot(200, &window, [name, folder, &window, &windows] { openBox(name, folder, window, windows); });
     }
     // "notice": the notice and banner come from the server in BT2MAGNET_NOTICE_HOST at every start.
 }

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QUrl>
 
 #include <string>
 
@@ -26,14 +27,19 @@ public:
     // server cannot make an invisible banner clickable.
     bool holdsPicture() const { return holdsPicture_; }
 
-    // Opens the address when the box holds a picture and the address is a plain http or https
-    // one; anything else (a local file, another scheme, a relative address) is ignored.
+    // The address a double-click opens: only when the box holds a picture and the address is a
+    // plain http or https one; anything else (a local file, another scheme, a relative address)
+    // gives an empty address. It is also the box's accessible description.
+    QUrl clickThroughAddress() const;
+    // Opens the click-through address, when there is one.
     void openBannerLink() const;
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void describeLink();
+
     std::string link_;
     std::string pictureBytes_;
     bool holdsPicture_ = false;

@@ -20,7 +20,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 
-// A message box with one OK button and no icon, modal to the application.
+// A message box with one OK button and no icon, modal to the application, showing its whole
+// title and text (app/message_box.h).
 class QtMessagePort final : public MessagePort {
 public:
     explicit QtMessagePort(QWidget* parent) : parent_(parent) {}
@@ -68,9 +69,11 @@ private:
 // blocks of at most kTextBlockLimit characters, since the toolkit lays out and keeps each block
 // (a line of its own) whole, at some hundred bytes a block. Line breaks inside a block are line
 // separators (U+2028); a line longer than a block goes on in the next block, marked as its
-// continuation. text() gives the text back as it was set (line breaks as '\n'), with the user's
-// edits: a block the user starts with Enter is a new line. setTextMadeBy makes the text and its
-// blocks on a thread of its own; only handing the blocks to the box is left to the window.
+// continuation. text() gives the text back as it was set, with the user's edits: a block the user
+// starts with Enter is a new line. Its lines end as the text set does (CR LF in an exported file),
+// by the first CR LF, LF or CR in it, since the box keeps no line ends of its own; LF when it has
+// none. setTextMadeBy makes the text and its blocks on a thread of its own; only handing the
+// blocks to the box is left to the window.
 class QtTextEditPort final : public EditBoxPort {
 public:
     static constexpr qsizetype kTextBlockLimit = 4096;
@@ -83,11 +86,12 @@ public:
     // A text of setTextMadeBy is being made and not shown yet.
     bool makingText() const { return shownRequest_ != requests_; }
 
-    // A text as the box's blocks: '\n' between blocks, and the numbers of the blocks that
-    // continue the line of the block before them.
+    // A text as the box's blocks: '\n' between blocks, the numbers of the blocks that continue
+    // the line of the block before them, and the line end that text() gives back.
     struct Blocks {
         QString text;
         std::vector<int> continuations;
+        QString lineEnd = QStringLiteral("\n");
     };
     static Blocks blocksOf(const QString& text);
 
@@ -95,13 +99,13 @@ private:
     void show(const Blocks& blocks);
 
     QPlainTextEdit& edit_;
-    QPointer<QTextDocument> shownDocument_;  // the last made by setTextMadeBy, a child of the box
-    unsigned requests_ = 0;                  // texts set so far
-    unsigned shownRequest_ = 0;              // the last of them shown
+    QPointer<QTextDocument> shownDocument_;   // the last made by setTextMadeBy, a child of the box
+    QString lineEnd_ = QStringLiteral("\n");  // of the text shown
+    unsigned requests_ = 0;                   // texts set so far
+    unsigned shownRequest_ = 0;               // the last of them shown
 };
 
-// An open or save dialog (Qt's own widgets, so that it looks the same everywhere and tests can
-// answer it) that offers its last confirmed file name again the next time.
+// An open or save dialog (Qt's own, app/file_dialogs.h) that offers its last confirmed file name again the next time.
 class QtFileDialogPort final : public FileDialogPort {
 public:
     struct Settings {

@@ -2,8 +2,10 @@
 
 // 画板1: the drawn title strip across the top of the borderless main window, with the title, an
 // exit box and a help box. The box under the pointer turns red; a press drags the window and,
-// on release, acts on the box that was pressed.
+// on release, acts on the box that was pressed. For the keyboard and assistive technology each box
+// is also a button ("EST 退出", "关于 帮助") that takes the focus by Tab and acts on Space or Enter.
 
+#include <QAbstractButton>
 #include <QWidget>
 
 #include <optional>
@@ -11,6 +13,18 @@
 struct SharedState;
 class QPainter;
 class WindowDragger;
+
+// A box of the strip as a button: the strip draws the box and takes its mouse presses, the button
+// adds the focus, Space and Enter, and a dotted outline around the box while it has the focus.
+class TitleBoxButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    TitleBoxButton(const QString& name, QWidget* strip);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
 
 class TitleStrip final : public QWidget {
     Q_OBJECT
@@ -25,6 +39,8 @@ public:
     // The box hit at a point of the strip; the boxes are only looked at where x > 600 and y <= 37.
     Box boxAt(QPoint point) const;
     bool isHighlighted(Box box) const;
+    // The button of a box: "EST 退出" or "关于 帮助".
+    TitleBoxButton& boxButton(Box box) const { return box == Box::exit ? *exitButton_ : *helpButton_; }
 
     // Pointer movement over the strip: a hit box turns red, a point outside both boxes in the
     // boxes' region repaints the strip in its normal colours, anything else changes nothing.
@@ -41,6 +57,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct BoxShape;
@@ -54,4 +71,6 @@ private:
     bool exitRed_ = false;
     bool helpRed_ = false;
     std::optional<QPoint> pressedAt_;
+    TitleBoxButton* exitButton_;
+    TitleBoxButton* helpButton_;
 };
