@@ -4,8 +4,8 @@
 
 set(bt2magnet_app_id io.github.bt2magnet)
 
-# The command line: the program, its man page made from its --help, its bash, zsh and fish
-# completions (in the folders where Debian's shells look for those of packages), the licence.
+# The command line: the program, its bash, zsh and fish completions (in the folders where
+# Debian's shells look for those of packages), the licence.
 install(TARGETS bt2magnet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/bt2magnet RENAME copyright COMPONENT cli)
 install(FILES src/cli/bt2magnet.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
@@ -14,23 +14,8 @@ install(FILES src/cli/bt2magnet.zsh-completion DESTINATION ${CMAKE_INSTALL_DATAD
         RENAME _bt2magnet COMPONENT cli)
 install(FILES src/cli/bt2magnet.fish-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d
         RENAME bt2magnet.fish COMPONENT cli)
-find_program(HELP2MAN help2man)
-if(HELP2MAN)
-  set(man_page ${CMAKE_BINARY_DIR}/man/bt2magnet.1)
-  add_custom_command(
-    OUTPUT ${man_page}.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND ${HELP2MAN} --no-info --no-discard-stderr
-            --name "turn BitTorrent metainfo files into magnet links"
-            --output ${man_page} $<TARGET_FILE:bt2magnet>
-    COMMAND gzip -9nf ${man_page}
-    DEPENDS bt2magnet
-    COMMENT "Making the man page of bt2magnet with help2man")
-  add_custom_target(man_page ALL DEPENDS ${man_page}.gz)
-  install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
-else()
-  message(WARNING "help2man not found (scripts/install-deps installs it): no man page for bt2magnet")
-endif()
+# The man pages of both programs.
+include(cmake/man_pages.cmake)
 
 if(BT2MAGNET_GUI)
   install(TARGETS bt2magnet-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)

@@ -15,8 +15,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -f "$page" ] || fail "no man page at $page"
 # As a reader sees it, with the lines joined.
 text=$(MANWIDTH=100 man -l "$page" 2>/dev/null | tr -s " \n" "  ")
-for expected in "Exit status:" "usage error: unknown option" "--password-file" "--jobs" "--unique" "--quiet" \
-  "usage error" "A PATH of '-' reads one torrent" "N of M inputs could not be converted"; do
+for expected in "EXIT STATUS" "Usage error: unknown option" "--password-file" "--jobs" "--unique" "--quiet" \
+  "A PATH of - reads one torrent" "N of M inputs could not be converted"; do
   grep -qF -- "$expected" <<<"$text" || fail "man page lacks '$expected'"
 done
 # File lists, asked passwords, and what the encryption is worth.
