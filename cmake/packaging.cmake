@@ -64,15 +64,15 @@ if(BT2MAGNET_GUI)
   list(APPEND CPACK_COMPONENTS_ALL gui)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The long descriptions below are wrapped to lintian's 80 columns.
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${BT2MAGNET_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# cpack dates every file in the packages, and the archive members, by SOURCE_DATE_EPOCH; this
-# file, read by cpack itself, sets it to the build's own.
+# cpack (3.25) gives every file in the packages, and the archive members, SOURCE_DATE_EPOCH as
+# their date; this file, read by cpack itself, sets it to the build's own.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/cpack-source-date.cmake)
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE}
      CONTENT "set(ENV{SOURCE_DATE_EPOCH} ${BT2MAGNET_SOURCE_DATE_EPOCH})\n")
-# Library dependencies from dpkg-shlibdeps; what it cannot see is named below.
+# Library dependencies from dpkg-shlibdeps; what it cannot see is named below. The long
+# descriptions are wrapped to lintian's 80 columns.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME bt2magnet)
