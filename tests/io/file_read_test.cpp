@@ -81,10 +81,10 @@ TEST(FileRead, ANonBlockingPipeIsReadToItsEndAndStaysNonBlocking) {
     ASSERT_EQ(::pipe(ends), 0);
     ASSERT_EQ(::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK), 0);
     std::thread writer([&] {
-        ::write(ends[1], "first ", 6);
+        EXPECT_EQ(::write(ends[1], "first ", 6), 6);
         // Gives the reader the chance to find the pipe empty; the outcome is the same either way.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ::write(ends[1], "second", 6);
+        EXPECT_EQ(::write(ends[1], "second", 6), 6);
         ::close(ends[1]);
     });
     const auto bytes = readFileBytes(FileLocation{"-", AT_FDCWD, ends[0]}, 100, FileKinds::regularOrPipe);
