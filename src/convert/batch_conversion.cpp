@@ -2,7 +2,7 @@
 
 #include "convert/magnet_links.h"
 #include "io/folder_walk.h"
-#include "kernel/text_encoding.h"
+#include "text/text_encoding.h"
 #include "torrent/load_reason.h"
 #include "torrent/torrent_file_info.h"
 

@@ -1,6 +1,6 @@
 #include "convert/magnet_links.h"
 
-#include "kernel/text_encoding.h"
+#include "text/text_encoding.h"
 #include "torrent/torrent.h"
 
 #include <charconv>

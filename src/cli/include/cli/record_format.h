@@ -2,7 +2,7 @@
 
 #include "cli/options.h"
 #include "convert/magnet_links.h"
-#include "kernel/text_sink.h"
+#include "text/text_sink.h"
 #include "torrent/torrent_facts.h"
 
 #include <iosfwd>

@@ -3,9 +3,9 @@
 // The two kinds of magnet link: the default one (the info hash alone, what the tables and exports
 // hold) and the full one a user asks for when sharing beyond DHT (hashes, name, length, trackers).
 
-#include "kernel/result_table.h"
-#include "kernel/text_encoding.h"
-#include "kernel/text_sink.h"
+#include "rows/result_table.h"
+#include "text/text_encoding.h"
+#include "text/text_sink.h"
 #include "torrent/torrent_facts.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "kernel/result_table.h"
+#include "rows/result_table.h"
 
 #include <optional>
 
