@@ -40,8 +40,6 @@ const std::string& ResultTable::cell(int row, int column) const {
     return index ? cells_[*index] : kEmptyCell;
 }
 
-std::string magnetLink(const std::string& infoHash) { return kMagnetPrefix + infoHash; }
-
 void appendConversionRows(ResultTables& tables, const std::string& path, const std::string& name,
                           const std::string& link) {
     tables.sources.setCell(tables.sources.appendRow(), columns::sourcePath, path);
