@@ -96,7 +96,7 @@ double timeMillionRows() {
     view.resize(672, 132);
     view.show();
     QApplication::processEvents();
-    const std::string link = magnetLink(std::string(40, 'a'));
+    const std::string link = "magnet:?xt=urn:btih:" + std::string(40, 'a');
     const auto start = Clock::now();
     for (int i = 0; i < 1'000'000; ++i) {
         const std::string path = "/corpus/folder/" + std::to_string(i) + ".torrent";

@@ -2,9 +2,9 @@
 // (as typed, normally UTF-8), then the encrypted file's bytes.
 
 #include "fuzz_check.h"
-#include "kernel/text_encoding.h"
 #include "linkfile/link_file.h"
 #include "linkfile/rc4.h"
+#include "text/text_encoding.h"
 
 #include <algorithm>
 #include <cstddef>

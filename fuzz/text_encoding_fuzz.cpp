@@ -2,7 +2,7 @@
 // GB18030, and display text is valid UTF-8 whatever the bytes.
 
 #include "fuzz_check.h"
-#include "kernel/text_encoding.h"
+#include "text/text_encoding.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,10 +2,10 @@
 
 #include "app/banner_box.h"
 #include "app/main_window.h"
-#include "kernel/text_encoding.h"
 #include "notice/notice_and_banner.h"
 #include "notice/notice_fetch.h"
 #include "notice/notice_host.h"
+#include "text/text_encoding.h"
 
 #include <QPlainTextEdit>
 

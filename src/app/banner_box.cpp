@@ -1,7 +1,7 @@
 #include "app/banner_box.h"
 
-#include "kernel/text_encoding.h"
 #include "notice/notice_banner_checks.h"
+#include "text/text_encoding.h"
 
 #include <QBuffer>
 #include <QDesktopServices>

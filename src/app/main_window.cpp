@@ -14,7 +14,7 @@
 #include "app/ui_fonts.h"
 #include "app/window_drag.h"
 #include "app/window_place.h"
-#include "convert/magnet_links.h"
+#include "convert/full_link.h"
 #include "torrent/torrent_facts.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "app/result_table_model.h"
 
 #include "app/qt_ports.h"
-#include "kernel/text_encoding.h"
+#include "text/text_encoding.h"
 
 #include <QHeaderView>
 #include <QTableView>

@@ -15,9 +15,9 @@
 #include "io/descriptor_write.h"
 #include "io/file_read.h"
 #include "io/folder_walk.h"
-#include "kernel/text_encoding.h"
 #include "linkfile/link_export.h"
 #include "linkfile/link_file.h"
+#include "text/text_encoding.h"
 #include "torrent/load_reason.h"
 #include "torrent/torrent_facts.h"
 

@@ -1,6 +1,6 @@
 #include "cli/record_format.h"
 
-#include "kernel/text_encoding.h"
+#include "text/text_encoding.h"
 
 #include <cstdint>
 #include <cstdio>

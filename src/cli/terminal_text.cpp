@@ -1,6 +1,6 @@
 #include "cli/terminal_text.h"
 
-#include "kernel/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "convert/conversion.h"
 
-#include "convert/magnet_links.h"
 #include "io/folder_walk.h"
-#include "kernel/text_encoding.h"
+#include "text/text_encoding.h"
 #include "torrent/load_reason.h"
+#include "torrent/magnet_links.h"
 #include "torrent/torrent_file_info.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "linkfile/decryption_commands.h"
 
-#include "kernel/text_encoding.h"
 #include "linkfile/link_file.h"
+#include "text/text_encoding.h"
 
 #include <functional>
 #include <new>

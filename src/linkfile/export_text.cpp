@@ -1,7 +1,7 @@
 #include "linkfile/export_text.h"
 
-#include "kernel/result_table.h"
-#include "kernel/text_encoding.h"
+#include "rows/result_table.h"
+#include "text/text_encoding.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "linkfile/link_commands.h"
 
-#include "kernel/result_table.h"
 #include "linkfile/export_text.h"
 #include "linkfile/link_export.h"
 #include "linkfile/link_file.h"
+#include "rows/result_table.h"
 
 #include <algorithm>
 #include <optional>

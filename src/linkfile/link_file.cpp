@@ -1,7 +1,7 @@
 #include "linkfile/link_file.h"
 
-#include "kernel/text_encoding.h"
 #include "linkfile/rc4.h"
+#include "text/text_encoding.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -257,6 +257,7 @@ void BencodeDocument::decode(std::size_t position, std::string_view watchKey) {
 }
 
 std::int64_t BencodeValue::integer() const {
+    if (!isInteger()) return 0;
     const std::uint8_t* begin = bytes_ + offset();
     const auto* close = static_cast<const std::uint8_t*>(std::memchr(begin, 'e', inputEnd_ - offset()));
     std::int64_t value = 0;
@@ -265,6 +266,7 @@ std::int64_t BencodeValue::integer() const {
 }
 
 std::string_view BencodeValue::bytes() const {
+    if (!isString()) return {};
     const std::uint8_t* p = bytes_ + offset();
     std::uint64_t length = 0;
     readStringLength(p, bytes_ + inputEnd_, length);  // checked when decoded
@@ -272,6 +274,7 @@ std::string_view BencodeValue::bytes() const {
 }
 
 std::string BencodeValue::text() const {
+    if (!words_) return {};
     switch (kind()) {
     case BencodeKind::integer: {
         char digits[24];
@@ -291,6 +294,7 @@ std::string BencodeValue::text() const {
 }
 
 bool BencodeValue::isKey(std::string_view key) const {
+    if (!isString()) return false;
     const std::string_view own = bytes();
     if (own.size() != key.size()) return false;
     for (std::size_t i = 0; i < own.size(); ++i)
@@ -347,6 +351,7 @@ BencodeValue BencodeValue::lookup(std::string_view key) const {
 }
 
 std::unique_ptr<CAtom> BencodeValue::toAtom(const std::shared_ptr<const void>& owner) const {
+    if (!words_) return nullptr;
     switch (kind()) {
     case BencodeKind::integer:
         return std::make_unique<CAtomLong>(integer());

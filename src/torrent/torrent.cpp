@@ -1,6 +1,7 @@
 #include "torrent/torrent.h"
 
 #include "torrent/info_structure.h"
+#include "torrent/magnet_links.h"
 #include "torrent/sha1_many.h"
 #include "torrent/torrent_v2.h"
 #include "torrent/tracker_urls.h"
@@ -83,25 +84,6 @@ std::optional<ParsedTrackerUrl> parseTrackerUrl(const std::string& url) {
     parsed.port = decimalPrefix(url.substr(colon + 1, slash - colon - 1));
     parsed.path = url.substr(slash);
     return parsed;
-}
-
-std::string percentEncode(std::string_view bytes, std::string_view plainMarks) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-                           plainMarks.find(c) != std::string_view::npos;
-        if (plain) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHex[b >> 4];
-            encoded += kHex[b & 15];
-        }
-    }
-    return encoded;
 }
 
 std::string percentEscape(const std::uint8_t* bytes, std::size_t count) {

@@ -1,11 +1,11 @@
 #include "app/decryption_window.h"
 #include "io/atomic_file_write.h"
-#include "kernel/result_table.h"
-#include "kernel/text_encoding.h"
 #include "linkfile/export_text.h"
 #include "linkfile/rc4.h"
+#include "rows/result_table.h"
 #include "support/modal_answerer.h"
 #include "support/test_support.h"
+#include "text/text_encoding.h"
 
 #include <QApplication>
 #include <QClipboard>

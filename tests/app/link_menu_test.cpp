@@ -4,9 +4,9 @@
 #include "support/gui_fixture.h"
 #include "support/test_support.h"
 
-#include "kernel/text_encoding.h"
 #include "linkfile/rc4.h"
 #include "support/modal_answerer.h"
+#include "text/text_encoding.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,8 +6,8 @@
 #include "support/test_support.h"
 
 #include "app/title_strip.h"
-#include "kernel/text_encoding.h"
 #include "support/modal_answerer.h"
+#include "text/text_encoding.h"
 
 #include <QApplication>
 #include <QCheckBox>

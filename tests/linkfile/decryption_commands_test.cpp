@@ -1,11 +1,11 @@
 #include "linkfile/decryption_commands.h"
 
-#include "kernel/text_encoding.h"
 #include "linkfile/link_commands.h"
 #include "linkfile/link_table.h"
 #include "linkfile/rc4.h"
 #include "support/fake_ports.h"
 #include "support/test_support.h"
+#include "text/text_encoding.h"
 
 #include <gtest/gtest.h>
 

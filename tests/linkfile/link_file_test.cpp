@@ -1,7 +1,7 @@
 #include "linkfile/link_file.h"
 
-#include "kernel/text_encoding.h"
 #include "support/test_support.h"
+#include "text/text_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // Link tables for the tests, built from (name, link) pairs; names are GB18030 bytes.
 
-#include "kernel/result_table.h"
+#include "rows/result_table.h"
 
 #include <string>
 #include <utility>

@@ -4,7 +4,7 @@
 // A fake given a call log also writes each call the user would see into it, in order, so a test
 // can compare a whole command run at once.
 
-#include "kernel/ports.h"
+#include "ports/ports.h"
 
 #include <deque>
 #include <functional>

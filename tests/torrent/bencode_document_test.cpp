@@ -50,6 +50,55 @@ TEST(BencodeDocument, ReadsEachKindAgainFromTheBytes) {
     EXPECT_TRUE(document.complete());
 }
 
+// Every accessor asked for what a value does not hold: none at all, or a value of another kind.
+// Each answers with nothing rather than reading past what is there.
+TEST(BencodeValue, AskedForWhatItDoesNotHoldItAnswersNothing) {
+    const std::string input = "li5e3:abcl1:xed1:ai1eee"s;
+    const BencodeDocument document(input);
+    std::vector<BencodeValue> values;
+    document.root().forEachItem([&values](const BencodeValue& item) { values.push_back(item); });
+    ASSERT_EQ(values.size(), 4u);
+    const struct {
+        const char* what;
+        BencodeValue value;
+    } cases[] = {
+        {"none", BencodeValue()}, {"integer", values[0]},    {"string", values[1]},
+        {"list", values[2]},      {"dictionary", values[3]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BencodeValue& value = c.value;
+        const bool none = !value;
+        EXPECT_EQ(value.isInteger() + value.isString() + value.isList() + value.isDictionary(), none ? 0 : 1);
+        if (!value.isInteger()) {
+            EXPECT_EQ(value.integer(), 0);
+        }
+        if (!value.isString()) {
+            EXPECT_EQ(value.bytes(), "");
+            EXPECT_FALSE(value.isKey(""));
+            EXPECT_FALSE(value.isKey("a"));
+        }
+        if (!value.isInteger() && !value.isString()) {
+            EXPECT_EQ(value.text(), "");
+        }
+        int visits = 0;
+        const auto count = [&visits](const auto&...) { ++visits; };
+        if (!value.isList()) value.forEachItem(count);
+        if (!value.isDictionary()) {
+            value.forEachEntry(count);
+            value.forEachDistinctEntry(count);
+            EXPECT_FALSE(value.lookup("a"));
+        }
+        EXPECT_EQ(visits, 0);
+        EXPECT_EQ(value.toAtom() == nullptr, none);
+    }
+    // What each kind does hold is still there.
+    EXPECT_EQ(values[0].integer(), 5);
+    EXPECT_EQ(values[1].bytes(), "abc");
+    EXPECT_EQ(items(values[2]), (std::vector<std::string>{"1:x"}));
+    EXPECT_EQ(values[3].lookup("a").integer(), 1);
+}
+
 TEST(BencodeDocument, LookupSkipsWholeValuesAndTakesTheFirstOccurrence) {
     // A key inside a nested value is not a key of the outer dictionary.
     const std::string input = "d1:xd1:ki1ee1:kl1:kd1:ki2eee1:ki3e1:ki4e3:a\0bi5ee"s;

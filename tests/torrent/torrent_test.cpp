@@ -78,12 +78,6 @@ TEST_F(TorrentTest, RawInfoHashIsPercentEscaped) {
     EXPECT_EQ(percentEscape(bytes, sizeof bytes), "aZ9-./_%20%FF%00");
 }
 
-TEST(PercentEncode, OnlyLettersDigitsAndTheGivenMarksPass) {
-    const std::string bytes = "aZ9-._~/ :%+\xff\x00"s;
-    EXPECT_EQ(percentEncode(bytes, "-._~"), "aZ9-._~%2F%20%3A%25%2B%FF%00");
-    EXPECT_EQ(percentEncode(bytes, ""), "aZ9%2D%2E%5F%7E%2F%20%3A%25%2B%FF%00");
-}
-
 TEST_F(TorrentTest, WhatIsNotATorrentDoesNotLoad) {
     const struct {
         std::string bytes;

@@ -7,8 +7,8 @@
 #include "app/banner_box.h"
 #include "app/qt_ports.h"
 #include "convert/conversion.h"
-#include "kernel/result_table.h"
 #include "linkfile/link_commands.h"
+#include "rows/result_table.h"
 
 #include <QWidget>
 

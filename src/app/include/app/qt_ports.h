@@ -3,7 +3,7 @@
 // Qt implementations of the ports through which the conversion and link-file commands reach the
 // screen. Texts cross the ports as UTF-8; file names as the file system's bytes.
 
-#include "kernel/ports.h"
+#include "ports/ports.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>

@@ -3,7 +3,7 @@
 // Shows a ResultTable of the core in a QTableView: the rows stay in the core (as bytes, for the
 // export) and are decoded only for the rows on screen; the view follows through the listener.
 
-#include "kernel/result_table.h"
+#include "rows/result_table.h"
 
 #include <QAbstractTableModel>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/options.h"
-#include "convert/magnet_links.h"
-#include "kernel/text_sink.h"
+#include "text/text_sink.h"
+#include "torrent/magnet_links.h"
 #include "torrent/torrent_facts.h"
 
 #include <iosfwd>

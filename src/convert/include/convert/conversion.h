@@ -4,8 +4,8 @@
 // file below a chosen folder. Both fill the result tables through the row model of ResultTables.
 
 #include "io/folder_walk.h"
-#include "kernel/ports.h"
-#include "kernel/result_table.h"
+#include "ports/ports.h"
+#include "rows/result_table.h"
 #include "torrent/bencode_file.h"
 
 #include <cstddef>

@@ -4,7 +4,6 @@
 // (0 when no system call failed). Text is made from it only at the edges (command line, message
 // boxes). The shape of std::expected, small enough for C++20.
 
-#include <optional>
 #include <utility>
 #include <variant>
 
@@ -28,7 +27,7 @@ public:
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
 
-    // Only when ok().
+    // Only when ok(); else std::bad_variant_access is thrown.
     T& value() & { return std::get<0>(state_); }
     const T& value() const& { return std::get<0>(state_); }
     T&& value() && { return std::get<0>(std::move(state_)); }
@@ -46,7 +45,7 @@ public:
         return ok() ? std::move(value()) : static_cast<T>(std::forward<U>(fallback));
     }
 
-    // Only when !ok().
+    // Only when !ok(); else std::bad_variant_access is thrown.
     const Failure<E>& error() const { return std::get<1>(state_); }
 
 private:
@@ -57,13 +56,13 @@ template <class E>
 class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
-    Result(Failure<E> failure) : failure_(std::move(failure)) {}
+    Result(Failure<E> failure) : state_(std::in_place_index<1>, std::move(failure)) {}
 
-    bool ok() const { return !failure_; }
+    bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
-    // Only when !ok().
-    const Failure<E>& error() const { return *failure_; }
+    // Only when !ok(); on success it throws std::bad_variant_access, as Result<T, E>'s does.
+    const Failure<E>& error() const { return std::get<1>(state_); }
 
 private:
-    std::optional<Failure<E>> failure_;
+    std::variant<std::monostate, Failure<E>> state_;
 };

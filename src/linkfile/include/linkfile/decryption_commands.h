@@ -3,7 +3,7 @@
 // The decryption window's commands: choose an encrypted link file, decrypt it with the typed
 // password into the result box, copy the result box's text.
 
-#include "kernel/ports.h"
+#include "ports/ports.h"
 
 #include <cstddef>
 #include <string>

@@ -2,7 +2,7 @@
 
 // The text of an exported link file: one line per link-table row, each ending in CR LF.
 
-#include "kernel/text_sink.h"
+#include "text/text_sink.h"
 
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 // handlers of the export options beside the table.
 
 #include "io/file_read.h"
-#include "kernel/ports.h"
+#include "ports/ports.h"
 
 #include <functional>
 #include <optional>

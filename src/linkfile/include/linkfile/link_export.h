@@ -8,8 +8,8 @@
 #include "io/descriptor_write.h"
 #include "io/file_read.h"
 #include "io/result.h"
-#include "kernel/text_sink.h"
 #include "linkfile/rc4.h"
+#include "text/text_sink.h"
 
 #include <cstddef>
 #include <functional>

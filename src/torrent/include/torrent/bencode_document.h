@@ -40,43 +40,36 @@ std::size_t maxBencodeIndexWords(std::size_t inputBytes);
 
 // One value inside a decoded document; a default-constructed one is "none". It refers into the
 // document's bytes and index and is valid while both live (moving the document keeps it valid).
+// Asked for what it does not hold, a value answers with nothing: none is of no kind, an integer
+// of none or of another kind is 0, its bytes and text are empty, it has no items or entries.
 class BencodeValue {
 public:
     BencodeValue() = default;
 
     explicit operator bool() const { return words_ != nullptr; }
-    BencodeKind kind() const {
-        switch (bytes_[offset()]) {
-        case 'i':
-            return BencodeKind::integer;
-        case 'l':
-            return BencodeKind::list;
-        case 'd':
-            return BencodeKind::dictionary;
-        default:
-            return BencodeKind::string;
-        }
-    }
     bool isInteger() const { return words_ && kind() == BencodeKind::integer; }
     bool isString() const { return words_ && kind() == BencodeKind::string; }
     bool isList() const { return words_ && kind() == BencodeKind::list; }
     bool isDictionary() const { return words_ && kind() == BencodeKind::dictionary; }
 
-    // The number an integer holds.
+    // The number an integer holds; 0 for anything else.
     std::int64_t integer() const;
-    // The bytes a string holds.
+    // The bytes a string holds; empty for anything else.
     std::string_view bytes() const;
     // Decimal for integers, the bytes with zero bytes shown as spaces for strings, empty otherwise.
     std::string text() const;
 
-    // Calls visit(item) for each item of a list, in order.
+    // Calls visit(item) for each item of a list, in order; never for anything else.
     template <typename Visit>
     void forEachItem(Visit&& visit) const {
+        if (!isList()) return;
         for (std::uint32_t at = firstChild(), end = childrenEnd(); at < end; at = nextSibling(at)) visit(at_(at));
     }
-    // Calls visit(key, value) for each entry of a dictionary as written, duplicates included.
+    // Calls visit(key, value) for each entry of a dictionary as written, duplicates included;
+    // never for anything else.
     template <typename Visit>
     void forEachEntry(Visit&& visit) const {
+        if (!isDictionary()) return;
         for (std::uint32_t at = firstChild(), end = childrenEnd(); at < end;) {
             const std::uint32_t value = at + 1;
             visit(at_(at), at_(value));
@@ -93,11 +86,11 @@ public:
     // of the torrent a client opens.
     // Keys compare with their zero bytes shown as spaces, as CAtomDicti stores them.
     BencodeValue lookup(std::string_view key) const;
-    // True when this string, read as a dictionary key, is `key`.
+    // True when this string, read as a dictionary key, is `key`; false for anything but a string.
     bool isKey(std::string_view key) const;
 
-    // The value as a CAtom tree. Strings of 1 KiB or more refer into the bytes and keep `owner`
-    // alive when it is given; shorter ones, and all of them without an owner, are copied.
+    // The value as a CAtom tree (null for none). Strings of 1 KiB or more refer into the bytes and
+    // keep `owner` alive when it is given; shorter ones, and all of them without an owner, are copied.
     std::unique_ptr<CAtom> toAtom(const std::shared_ptr<const void>& owner = nullptr) const;
 
 private:
@@ -106,6 +99,19 @@ private:
         : bytes_(bytes), words_(words), inputEnd_(inputEnd), word_(word) {}
 
     BencodeValue at_(std::uint32_t word) const { return {bytes_, words_, inputEnd_, word}; }
+    // Only for a value that is not none.
+    BencodeKind kind() const {
+        switch (bytes_[offset()]) {
+        case 'i':
+            return BencodeKind::integer;
+        case 'l':
+            return BencodeKind::list;
+        case 'd':
+            return BencodeKind::dictionary;
+        default:
+            return BencodeKind::string;
+        }
+    }
     std::uint32_t offset() const { return words_[word_]; }
     bool hasChildren() const { return offset() + 1 < inputEnd_ && bytes_[offset() + 1] != 'e'; }
     std::uint32_t firstChild() const { return word_ + 2; }

@@ -121,7 +121,5 @@ struct ParsedTrackerUrl {
     std::string path;
 };
 std::optional<ParsedTrackerUrl> parseTrackerUrl(const std::string& url);
-// Letters, digits and the marks in `plainMarks` pass; every other byte becomes %XX (upper-case hex).
-std::string percentEncode(std::string_view bytes, std::string_view plainMarks);
-// percentEncode with "-./_".
+// percentEncode (see magnet_links.h) with "-./_".
 std::string percentEscape(const std::uint8_t* bytes, std::size_t count);

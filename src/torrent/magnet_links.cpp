@@ -1,28 +1,27 @@
-#include "convert/magnet_links.h"
-
-#include "kernel/text_encoding.h"
-#include "torrent/torrent.h"
+#include "torrent/magnet_links.h"
 
 #include <charconv>
 #include <iterator>
 
 namespace {
 
-constexpr const char* kV2Prefix = "magnet:?xt=urn:btmh:1220";  // multihash: SHA-256, 32 bytes
+// The marks that pass unescaped in a link's values: RFC 3986's unreserved characters.
+constexpr std::string_view kUnreserved = "-._~";
 
-// percentEncode(value, "-._~") handed to `piece` a few KiB at a time.
-void writeEncoded(std::string_view value, TextSink piece) {
+}  // namespace
+
+void writePercentEncoded(std::string_view bytes, std::string_view plainMarks, TextSink piece) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     char chunk[4096];
     std::size_t used = 0;
-    for (const char c : value) {
+    for (const char c : bytes) {
         if (used + 3 > sizeof chunk) {
             piece({chunk, used});
             used = 0;
         }
         const auto b = static_cast<unsigned char>(c);
-        const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~';
+        const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                           plainMarks.find(c) != std::string_view::npos;
         if (plain) {
             chunk[used++] = c;
         } else {
@@ -34,10 +33,15 @@ void writeEncoded(std::string_view value, TextSink piece) {
     if (used > 0) piece({chunk, used});
 }
 
-}  // namespace
+std::string percentEncode(std::string_view bytes, std::string_view plainMarks) {
+    std::string encoded;
+    encoded.reserve(bytes.size());
+    writePercentEncoded(bytes, plainMarks, [&encoded](std::string_view piece) { encoded += piece; });
+    return encoded;
+}
 
 std::string defaultMagnetLink(const std::string& infoHash, const std::string& infoHashV2) {
-    return infoHash.empty() ? kV2Prefix + infoHashV2 : magnetLink(infoHash);
+    return infoHash.empty() ? "magnet:?xt=urn:btmh:1220" + infoHashV2 : "magnet:?xt=urn:btih:" + infoHash;
 }
 
 FullMagnetLinkWriter::FullMagnetLinkWriter(const TorrentFacts& facts) : facts_(facts), name_(facts.name) {}
@@ -50,13 +54,13 @@ void FullMagnetLinkWriter::write(TextSink piece) const {
         piece("&");
     }
     if (!facts_.infoHashV2.empty()) {
-        piece("xt=urn:btmh:1220");
+        piece("xt=urn:btmh:1220");  // multihash: SHA-256, 32 bytes
         piece(facts_.infoHashV2);
         piece("&");
     }
     if (!facts_.name.empty()) {
         piece("dn=");
-        name_.write([piece](std::string_view text) { writeEncoded(text, piece); });
+        name_.write([piece](std::string_view text) { writePercentEncoded(text, kUnreserved, piece); });
         piece("&");
     }
     // An int64 in decimal: at most 20 characters.
@@ -66,7 +70,7 @@ void FullMagnetLinkWriter::write(TextSink piece) const {
     piece({length, static_cast<std::size_t>(written.ptr - length)});
     for (const std::string& tracker : facts_.trackers) {
         piece("&tr=");
-        writeEncoded(tracker, piece);
+        writePercentEncoded(tracker, kUnreserved, piece);
     }
 }
 
@@ -74,12 +78,4 @@ std::string fullMagnetLink(const TorrentFacts& facts) {
     std::string link;
     FullMagnetLinkWriter(facts).write([&link](std::string_view piece) { link += piece; });
     return link;
-}
-
-std::optional<std::string> fullLinkOfRow(const ResultTable& links, int row) {
-    const auto facts = readTorrentFacts(links.cell(row, columns::linkPath), TrackerUrls::collected);
-    if (!facts) return std::nullopt;
-    if (defaultMagnetLink(facts->infoHash, facts->infoHashV2) != links.cell(row, columns::linkMagnet))
-        return std::nullopt;
-    return fullMagnetLink(*facts);
 }

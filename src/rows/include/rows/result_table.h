@@ -52,10 +52,6 @@ struct ResultTables {
     ResultTable links{3};
 };
 
-inline constexpr const char* kMagnetPrefix = "magnet:?xt=urn:btih:";
-// "magnet:?xt=urn:btih:" followed by the info hash, nothing escaped, no other parameter.
-std::string magnetLink(const std::string& infoHash);
-
 // One converted file: a source row with the path, then a link row whose cells are set in the
 // order path, link, name.
 void appendConversionRows(ResultTables& tables, const std::string& path, const std::string& name,

@@ -1,16 +1,13 @@
-#include "convert/magnet_links.h"
-
-#include "support/test_support.h"
+#include "torrent/magnet_links.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-using testing_support::TempDir;
+using namespace std::string_literals;
 
 namespace {
 
@@ -21,6 +18,19 @@ TEST(DefaultMagnetLink, BtihWheneverThereIsAV1SwarmElseBtmh) {
     EXPECT_EQ(defaultMagnetLink(kV1, ""), "magnet:?xt=urn:btih:" + kV1);
     EXPECT_EQ(defaultMagnetLink(kV1, kV2), "magnet:?xt=urn:btih:" + kV1);  // hybrid: the v1 swarm
     EXPECT_EQ(defaultMagnetLink("", kV2), "magnet:?xt=urn:btmh:1220" + kV2);
+}
+
+TEST(PercentEncode, OnlyLettersDigitsAndTheGivenMarksPass) {
+    const std::string bytes = "aZ9-._~/ :%+\xff\x00"s;
+    EXPECT_EQ(percentEncode(bytes, "-._~"), "aZ9-._~%2F%20%3A%25%2B%FF%00");
+    EXPECT_EQ(percentEncode(bytes, ""), "aZ9%2D%2E%5F%7E%2F%20%3A%25%2B%FF%00");
+    // Past the few KiB the encoder hands on at a time, nothing is lost or doubled at the seams.
+    std::string many, expected;
+    for (int i = 0; i < 5000; ++i) {
+        many += (i % 3 == 0) ? "a\xff" : "\x01";
+        expected += (i % 3 == 0) ? "a%FF" : "%01";
+    }
+    EXPECT_EQ(percentEncode(many, ""), expected);
 }
 
 TorrentFacts facts(std::string v1, std::string v2, std::string name, std::int64_t total,
@@ -59,28 +69,6 @@ TEST(FullMagnetLink, HashesNameLengthAndTrackersPercentEncoded) {
          "magnet:?xt=urn:btih:" + kV1 + "&xl=1&tr=http%3A%2F%2Fh%2F%FF%3Fa%3D1%26b"},
     };
     for (const auto& c : cases) EXPECT_EQ(fullMagnetLink(c.facts), c.link) << c.what;
-}
-
-TEST(FullLinkOfRow, ReadsTheTorrentAgainAndRefusesWhenItIsGoneOrChanged) {
-    TempDir dir;
-    const std::string torrent =
-        "d8:announce8:http://a13:announce-listll8:http://bel8:http://b8:http://cee"
-        "4:infod6:lengthi9e4:name2:ab12:piece lengthi16384e6:pieces20:xxxxxxxxxxxxxxxxxxxxee";
-    const std::string path = dir.write("t.torrent", torrent).string();
-    const std::string hash = "5243f514dae0aa8988142bf7d30bff290f0f842e";  // by Python's hashlib
-    ResultTables tables;
-    appendConversionRows(tables, path, "ab", defaultMagnetLink(hash, ""));
-    const auto link = fullLinkOfRow(tables.links, 0);
-    ASSERT_TRUE(link);
-    // announce-list tier by tier, "announce" ignored, the duplicate left out.
-    EXPECT_EQ(*link, "magnet:?xt=urn:btih:" + hash + "&dn=ab&xl=9&tr=http%3A%2F%2Fb&tr=http%3A%2F%2Fc");
-
-    dir.write("t.torrent", "d4:infod6:lengthi8e4:name2:ab12:piece lengthi16384e6:pieces20:xxxxxxxxxxxxxxxxxxxxee");
-    EXPECT_EQ(fullLinkOfRow(tables.links, 0), std::nullopt);  // another torrent now
-    dir.write("t.torrent", "not a torrent");
-    EXPECT_EQ(fullLinkOfRow(tables.links, 0), std::nullopt);
-    std::filesystem::remove(path);
-    EXPECT_EQ(fullLinkOfRow(tables.links, 0), std::nullopt);
 }
 
 }  // namespace

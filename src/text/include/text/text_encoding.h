@@ -3,7 +3,7 @@
 // Conversions between UTF-8 and GB18030 (a superset of GBK with the same bytes for every GBK
 // character, able to encode all of Unicode). All go through one small iconv wrapper; none throws.
 
-#include "kernel/text_sink.h"
+#include "text/text_sink.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "kernel/result_table.h"
+#include "rows/result_table.h"
 
 #include <optional>
 
@@ -39,8 +39,6 @@ const std::string& ResultTable::cell(int row, int column) const {
     const auto index = cellIndex(row, column, rowCount(), columnCount_);
     return index ? cells_[*index] : kEmptyCell;
 }
-
-std::string magnetLink(const std::string& infoHash) { return kMagnetPrefix + infoHash; }
 
 void appendConversionRows(ResultTables& tables, const std::string& path, const std::string& name,
                           const std::string& link) {

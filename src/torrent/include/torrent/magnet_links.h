@@ -1,18 +1,24 @@
 #pragma once
 
-// The two kinds of magnet link: the default one (the info hash alone, what the tables and exports
-// hold) and the full one a user asks for when sharing beyond DHT (hashes, name, length, trackers).
+// Every magnet link the program writes, and the percent-encoding they use: the default link (the
+// info hash alone, what the tables and exports hold) and the full one a user asks for when sharing
+// beyond DHT (hashes, name, length, trackers).
 
-#include "kernel/result_table.h"
-#include "kernel/text_encoding.h"
-#include "kernel/text_sink.h"
+#include "text/text_encoding.h"
+#include "text/text_sink.h"
 #include "torrent/torrent_facts.h"
 
-#include <optional>
 #include <string>
+#include <string_view>
+
+// Letters, digits and the marks in `plainMarks` pass; every other byte becomes %XX (upper-case hex).
+std::string percentEncode(std::string_view bytes, std::string_view plainMarks);
+// percentEncode handed to `piece` a few KiB at a time.
+void writePercentEncoded(std::string_view bytes, std::string_view plainMarks, TextSink piece);
 
 // "magnet:?xt=urn:btih:" + the v1 hash for every torrent with a v1 swarm (hybrids included: their
-// peers are in the v1 swarm), else "magnet:?xt=urn:btmh:1220" + the v2 hash.
+// peers are in the v1 swarm), else "magnet:?xt=urn:btmh:1220" + the v2 hash; nothing escaped, no
+// other parameter.
 std::string defaultMagnetLink(const std::string& infoHash, const std::string& infoHashV2);
 
 // xt=urn:btih:<v1> and/or xt=urn:btmh:1220<v2>, dn= the name as UTF-8 (left out when empty),
@@ -33,7 +39,3 @@ private:
     const TorrentFacts& facts_;
     StoredNameText name_;
 };
-
-// The full link of a link-table row, from its torrent read again; none when the file cannot be
-// read as a torrent or no longer gives the row's link.
-std::optional<std::string> fullLinkOfRow(const ResultTable& links, int row);

@@ -1,4 +1,4 @@
-#include "kernel/result_table.h"
+#include "rows/result_table.h"
 
 #include <gtest/gtest.h>
 
@@ -51,19 +51,13 @@ TEST(ResultTable, ConversionRowsGoToBothTablesInFixedOrder) {
     ChangeLog sources, links;
     tables.sources.setListener(&sources);
     tables.links.setListener(&links);
-    appendConversionRows(tables, "/t/a.torrent", "name", magnetLink("00ff"));
+    appendConversionRows(tables, "/t/a.torrent", "name", "magnet:?xt=urn:btih:00ff");
     EXPECT_EQ(sources.changes, (std::vector<std::string>{"row 0", "cell 0,0"}));
     EXPECT_EQ(links.changes, (std::vector<std::string>{"row 0", "cell 0,0", "cell 0,2", "cell 0,1"}));
     EXPECT_EQ(tables.sources.cell(0, columns::sourcePath), "/t/a.torrent");
     EXPECT_EQ(tables.links.cell(0, columns::linkPath), "/t/a.torrent");
     EXPECT_EQ(tables.links.cell(0, columns::linkName), "name");
     EXPECT_EQ(tables.links.cell(0, columns::linkMagnet), "magnet:?xt=urn:btih:00ff");
-}
-
-TEST(MagnetLink, IsThePrefixAndTheHashAlone) {
-    EXPECT_EQ(magnetLink("f492aab55f2bd2257fe0587b617abfa00338db85"),
-              "magnet:?xt=urn:btih:f492aab55f2bd2257fe0587b617abfa00338db85");
-    EXPECT_EQ(magnetLink(""), "magnet:?xt=urn:btih:");
 }
 
 }  // namespace
