@@ -2,8 +2,9 @@
 // windows measure their outer sizes with the frame, sit where the centring puts that frame, and
 // keep their controls at their places inside.
 
+#include "framed_window.h"
+
 #include "app/chinese_desktop.h"
-#include "app/secondary_windows.h"
 #include "app/shared_state.h"
 
 #include <QGuiApplication>
@@ -36,15 +37,8 @@ private slots:
         QFETCH(QRect, place);
         SharedState state;
         SecondaryWindows windows(state);
-        if (help)
-            windows.showHelpWindow();
-        else
-            windows.showDecryptionWindow();
-        QWidget* window =
-            help ? static_cast<QWidget*>(windows.helpWindow()) : static_cast<QWidget*>(windows.decryptionWindow());
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        // openbox frames the window a moment after it is mapped.
-        QTRY_VERIFY_WITH_TIMEOUT(window->frameGeometry() != window->geometry(), 5000);
+        QWidget* window = showFramedWindow(windows, help);
+        QVERIFY(window);
         QTRY_COMPARE_WITH_TIMEOUT(window->frameGeometry().size(), outer, 5000);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QTRY_COMPARE_WITH_TIMEOUT(window->frameGeometry().topLeft(),

@@ -3,6 +3,7 @@
 // Xvfb, see with_openbox.sh): the main window's drawn title strip and the window manager's caption
 // bar of the help and decryption windows can be grabbed. A window that fits is still centred.
 
+#include "framed_window.h"
 #include "support/gui_fixture.h"
 
 #include "app/chinese_desktop.h"
@@ -53,15 +54,8 @@ private slots:
         QFETCH(QPoint, corner);
         SharedState state;
         SecondaryWindows windows(state);
-        if (help)
-            windows.showHelpWindow();
-        else
-            windows.showDecryptionWindow();
-        QWidget* window =
-            help ? static_cast<QWidget*>(windows.helpWindow()) : static_cast<QWidget*>(windows.decryptionWindow());
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        // openbox frames the window a moment after it is mapped; the frame is what is placed.
-        QTRY_VERIFY_WITH_TIMEOUT(window->frameGeometry() != window->geometry(), 5000);
+        QWidget* window = showFramedWindow(windows, help);
+        QVERIFY(window);
         QTRY_COMPARE_WITH_TIMEOUT(window->frameGeometry().topLeft(), corner, 5000);
         // The caption bar: the frame above the inside.
         QVERIFY(window->geometry().top() > window->frameGeometry().top());
